@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the WAVE parser's libFuzzer target with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs it for a bounded time on a seed corpus
+# made here. Exits non-zero when the fuzzer finds a crash, a leak or
+# undefined behaviour; the work folder (with the crashing input) is then kept.
+#
+#   FUZZ_SECONDS   run time in seconds (default 60)
+#   FUZZ_WORK_DIR  folder for the binary, corpus and artifacts (default: a new temporary one)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${FUZZ_SECONDS:-60}"
+cxx="${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}"
+work="${FUZZ_WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/kaltrop-fuzz.XXXXXX")}"
+mkdir -p "$work/corpus" "$work/artifacts"
+keep_work=1
+cleanup() { if [[ $keep_work == 0 && -z "${FUZZ_WORK_DIR:-}" ]]; then rm -rf "$work"; fi; }
+trap cleanup EXIT
+
+echo "fuzz: building with $cxx in $work"
+"$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -I "$root/src" "$root/fuzz/wave_reader_fuzz.cpp" "$root/src/jsfx/wave_reader.cpp" \
+    "$root/src/jsfx/resampler.cpp" -o "$work/wave_reader_fuzz"
+
+# Seeds: a hand-made minimal file, one with an odd-sized chunk before "data",
+# and (when sox is there) the common integer, float and extensible formats.
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
+minimal_wave() {  # $1: extra chunk bytes before "data" (printf format)
+    local extra="$1" extra_len="$2"
+    { printf 'RIFF'; le32 $((36 + extra_len + 8)); printf 'WAVEfmt '; le32 16
+      le16 1; le16 2; le32 8000; le32 32000; le16 4; le16 16
+      printf "$extra"; printf 'data'; le32 8; printf '\x00\x80\xff\x7f\x01\x00\xfe\xff'; }
+}
+minimal_wave "" 0 > "$work/corpus/minimal.wav"
+minimal_wave 'odd \x03\x00\x00\x00abc\x00' 12 > "$work/corpus/odd_chunk.wav"
+if command -v sox > /dev/null; then
+    i=0
+    for spec in "-e signed-integer -b 16 -c 2" "-e signed-integer -b 24 -c 1" "-e signed-integer -b 32 -c 2" \
+                "-e floating-point -b 32 -c 2" "-e floating-point -b 64 -c 1" "-e signed-integer -b 24 -c 3" \
+                "-e unsigned-integer -b 8 -c 1"; do
+        # shellcheck disable=SC2086
+        sox -q -n -r 11025 $spec "$work/corpus/sox_$i.wav" synth 0.003 sine 440 || true
+        i=$((i + 1))
+    done
+fi
+
+echo "fuzz: running for ${seconds}s"
+status=0
+"$work/wave_reader_fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" || status=$?
+if [[ $status != 0 ]]; then
+    echo "fuzz: FAILED (exit $status); inputs and artifacts kept in $work" >&2
+    exit "$status"
+fi
+keep_work=0
+echo "fuzz: no failure"
