@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the WAVE parser's libFuzzer target with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs it for a bounded time on a seed corpus
-# made here. Exits non-zero when the fuzzer finds a crash, a leak or
-# undefined behaviour; the work folder (with the crashing input) is then kept.
+# Builds the libFuzzer targets (WAVE parser, preset files, ...) with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs each for a bounded
+# time on a seed corpus made here. Exits non-zero when a fuzzer finds a crash,
+# a leak or undefined behaviour; the work folder (with the crashing input) is
+# then kept.
 #
-#   FUZZ_SECONDS   run time in seconds (default 60)
+#   FUZZ_SECONDS   run time of each target in seconds (default 60)
 #   FUZZ_WORK_DIR  folder for the binary, corpus and artifacts (default: a new temporary one)
 set -euo pipefail
 
@@ -17,10 +18,24 @@ keep_work=1
 cleanup() { if [[ $keep_work == 0 && -z "${FUZZ_WORK_DIR:-}" ]]; then rm -rf "$work"; fi; }
 trap cleanup EXIT
 
-echo "fuzz: building with $cxx in $work"
-"$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I "$root/src" "$root/fuzz/wave_reader_fuzz.cpp" "$root/src/jsfx/wave_reader.cpp" \
-    "$root/src/jsfx/resampler.cpp" -o "$work/wave_reader_fuzz"
+build_target() {  # $1: target name; the rest: run-time sources it needs
+    local name="$1"; shift
+    echo "fuzz: building $name with $cxx in $work"
+    "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+        -I "$root/src" -I "$root/tests" "$root/fuzz/${name}_fuzz.cpp" "${@/#/$root/src/jsfx/}" \
+        -o "$work/${name}_fuzz"
+    mkdir -p "$work/corpus/$name"
+}
+
+status=0
+run_target() {  # $1: target name; $2: maximum input length
+    echo "fuzz: running $1 for ${seconds}s"
+    "$work/${1}_fuzz" -max_total_time="$seconds" -max_len="$2" -rss_limit_mb=2048 -timeout=10 \
+        -artifact_prefix="$work/artifacts/${1}-" -print_final_stats=1 "$work/corpus/$1" || status=$?
+}
+
+build_target wave_reader wave_reader.cpp resampler.cpp
+build_target preset_file preset_files.cpp preset_file_format.cpp gmem.cpp program.cpp file_io.cpp
 
 # Seeds: a hand-made minimal file, one with an odd-sized chunk before "data",
 # and (when sox is there) the common integer, float and extensible formats.
@@ -32,23 +47,30 @@ minimal_wave() {  # $1: extra chunk bytes before "data" (printf format)
       le16 1; le16 2; le32 8000; le32 32000; le16 4; le16 16
       printf "$extra"; printf 'data'; le32 8; printf '\x00\x80\xff\x7f\x01\x00\xfe\xff'; }
 }
-minimal_wave "" 0 > "$work/corpus/minimal.wav"
-minimal_wave 'odd \x03\x00\x00\x00abc\x00' 12 > "$work/corpus/odd_chunk.wav"
+minimal_wave "" 0 > "$work/corpus/wave_reader/minimal.wav"
+minimal_wave 'odd \x03\x00\x00\x00abc\x00' 12 > "$work/corpus/wave_reader/odd_chunk.wav"
 if command -v sox > /dev/null; then
     i=0
     for spec in "-e signed-integer -b 16 -c 2" "-e signed-integer -b 24 -c 1" "-e signed-integer -b 32 -c 2" \
                 "-e floating-point -b 32 -c 2" "-e floating-point -b 64 -c 1" "-e signed-integer -b 24 -c 3" \
                 "-e unsigned-integer -b 8 -c 1"; do
         # shellcheck disable=SC2086
-        sox -q -n -r 11025 $spec "$work/corpus/sox_$i.wav" synth 0.003 sine 440 || true
+        sox -q -n -r 11025 $spec "$work/corpus/wave_reader/sox_$i.wav" synth 0.003 sine 440 || true
         i=$((i + 1))
     done
 fi
 
-echo "fuzz: running for ${seconds}s"
-status=0
-"$work/wave_reader_fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
-    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "$work/corpus" || status=$?
+# Preset seeds: a valid file, one claiming 0xFFFFFFFF values, one cut short.
+preset_file() {  # $1: count field; $2: number of doubles present
+    printf 'ORLDPRE1'; le32 "$1"
+    for ((k = 0; k < $2; k++)); do printf '\x00\x00\x00\x00\x00\x00\xf0\x3f'; done
+}
+preset_file 3 3 > "$work/corpus/preset_file/valid"
+preset_file 4294967295 2 > "$work/corpus/preset_file/huge_count"
+preset_file 5 1 | head -c 15 > "$work/corpus/preset_file/short"
+
+run_target wave_reader 65536
+run_target preset_file 16384
 if [[ $status != 0 ]]; then
     echo "fuzz: FAILED (exit $status); inputs and artifacts kept in $work" >&2
     exit "$status"

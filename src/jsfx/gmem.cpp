@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "jsfx/convert.h"
+#include "jsfx/file_io.h"
 #include "jsfx/program.h"
 
 namespace jsfx {
@@ -49,17 +50,6 @@ std::string clean_file_name(const std::string& name) {
         if (!keep) c = '_';
     }
     return out;
-}
-
-bool write_all(int fd, const void* bytes, size_t size) {
-    const char* p = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Drops one program's hold on a registry block.
