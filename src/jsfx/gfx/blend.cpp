@@ -1,0 +1,309 @@
+#include "jsfx/gfx/blend.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace jsfx {
+
+namespace {
+
+// Weights are limited so that every product below fits in 64 bits; an
+// opacity that large saturates every channel anyway.
+constexpr double max_weight = 16777216.0;
+
+constexpr uint32_t low7 = 0x7F7F7F7Fu;
+constexpr uint32_t low6 = 0x3F3F3F3Fu;
+
+constexpr int sat(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); }
+
+// Applies op(d, s) to the four channels of two pixels, computing in T.
+// Runs of pixels at weights 0..256 compute in 32 bits, which the compiler
+// turns into vector code; every other weight needs 64 bits.
+template <class T, class Op>
+uint32_t per_channel(uint32_t dst, uint32_t src, Op op) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const T d = static_cast<T>((dst >> shift) & 255);
+        const T s = static_cast<T>((src >> shift) & 255);
+        out |= static_cast<uint32_t>(op(d, s)) << shift;
+    }
+    return out;
+}
+
+template <class T>
+uint32_t blend_copy(uint32_t dst, uint32_t src, T w) {
+    return per_channel<T>(dst, src, [w](T d, T s) { return sat(s + (d - s) * (256 - w) / 256); });
+}
+
+template <class T>
+uint32_t blend_add(uint32_t dst, uint32_t src, T w) {
+    return per_channel<T>(dst, src, [w](T d, T s) { return sat(d + s * w / 256); });
+}
+
+template <class T>
+uint32_t blend_dodge(uint32_t dst, uint32_t src, T w) {
+    return per_channel<T>(dst, src, [w](T d, T s) {
+        const T t = 256 - s * w / 256;
+        return t > 1 ? sat(256 * d / t) : sat(256 * d);
+    });
+}
+
+template <class T>
+uint32_t blend_multiply(uint32_t dst, uint32_t src, T w) {
+    return per_channel<T>(dst, src, [w](T d, T s) { return sat((d * ((256 - w) * 256 + s * w)) >> 16); });
+}
+
+template <class T>
+uint32_t blend_overlay(uint32_t dst, uint32_t src, T w) {
+    return per_channel<T>(dst, src, [w](T d, T s) {
+        const T shade = s * w + 128 * (256 - w);
+        return sat((d * (d * (32768 - shade) / 256 + shade)) >> 15);
+    });
+}
+
+template <class Op>
+void blend_each(uint32_t* pixels, int64_t n, Op op) {
+    for (int64_t i = 0; i < n; ++i) pixels[i] = op(pixels[i]);
+}
+
+// A run of pixels through one mode's general formula.
+template <class T>
+bool blend_run(uint32_t* pixels, int64_t n, uint32_t c, T w, int mode) {
+    switch (mode & blend_mode::mode_mask) {
+    case blend_mode::copy: blend_each(pixels, n, [c, w](uint32_t d) { return blend_copy<T>(d, c, w); }); break;
+    case blend_mode::add: blend_each(pixels, n, [c, w](uint32_t d) { return blend_add<T>(d, c, w); }); break;
+    case blend_mode::dodge: blend_each(pixels, n, [c, w](uint32_t d) { return blend_dodge<T>(d, c, w); }); break;
+    case blend_mode::multiply:
+        blend_each(pixels, n, [c, w](uint32_t d) { return blend_multiply<T>(d, c, w); });
+        break;
+    case blend_mode::overlay:
+        blend_each(pixels, n, [c, w](uint32_t d) { return blend_overlay<T>(d, c, w); });
+        break;
+    default: return false;
+    }
+    return true;
+}
+
+// 65536 / i - 1, the reciprocal table of the integer HSV conversion.
+constexpr int64_t inverse(int i) { return i == 0 ? 0 : 65536 / i - 1; }
+
+}  // namespace
+
+int32_t alpha_weight(float opacity) {
+    const double v = 256.0 * static_cast<double>(opacity);
+    if (v != v) return 0;
+    if (v >= max_weight) return static_cast<int32_t>(max_weight);
+    if (v <= -max_weight) return -static_cast<int32_t>(max_weight);
+    return static_cast<int32_t>(v);
+}
+
+float to_opacity(double opacity) {
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (opacity > largest) return std::numeric_limits<float>::infinity();
+    if (opacity < -largest) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(opacity);
+}
+
+uint32_t blend_half(uint32_t dst, uint32_t src) { return ((dst >> 1) & low7) + ((src >> 1) & low7); }
+
+uint32_t blend_quarter(uint32_t dst, uint32_t src) {
+    return ((dst >> 1) & low7) + ((dst >> 2) & low6) + ((src >> 2) & low6);
+}
+
+uint32_t blend_three_quarter(uint32_t dst, uint32_t src) {
+    return ((dst >> 2) & low6) + ((src >> 1) & low7) + ((src >> 2) & low6);
+}
+
+uint32_t blend_average(uint32_t dst, uint32_t src) { return (dst & src) + (((dst ^ src) >> 1) & low7); }
+
+Hsv rgb_to_hsv(int r, int g, int b) {
+    int v, offset, spread, diff;
+    if (g > r) {
+        if (g > b) {
+            v = g, offset = 128, spread = g - (b < r ? b : r), diff = b - r;
+        } else {
+            v = b, offset = 256, spread = b - (g < r ? g : r), diff = r - g;
+        }
+    } else if (r > b) {
+        v = r, spread = r - (g < b ? g : b), diff = g - b;
+        offset = g < b ? 383 : 0;
+    } else {
+        v = b, offset = 256, spread = b - (g < r ? g : r), diff = r - g;
+    }
+    const int h = static_cast<int>(diff * (inverse(spread) + 1) / 1024) + offset;
+    const int s = static_cast<int>(spread * inverse(v) / 256);
+    return {h, s, v};
+}
+
+void hsv_to_rgb(Hsv hsv, int& r, int& g, int& b) {
+    const int64_t s = hsv.s, v = hsv.v;
+    const int p = static_cast<int>(v * (256 - s) / 256);
+    auto falling = [&](int64_t x) { return static_cast<int>(v * (16384 - x * s) / 16384); };
+    auto rising = [&](int64_t x) { return static_cast<int>(v * (16384 - (64 - x) * s) / 16384); };
+    const int h = hsv.h, vi = hsv.v;
+    if (h < 64) {
+        r = vi, g = rising(h), b = p;
+    } else if (h < 128) {
+        r = falling(h - 64), g = vi, b = p;
+    } else if (h < 192) {
+        r = p, g = vi, b = rising(h - 128);
+    } else if (h < 256) {
+        r = p, g = falling(h - 192), b = vi;
+    } else if (h < 320) {
+        r = rising(h - 256), g = p, b = vi;
+    } else {
+        r = vi, g = p, b = falling(h - 320);
+    }
+}
+
+uint32_t blend_hsv(uint32_t dst, uint32_t colour, int32_t w) {
+    Hsv hsv = rgb_to_hsv(pixel_r(dst), pixel_g(dst), pixel_b(dst));
+    const int64_t sr = pixel_r(colour);
+    const int64_t hue = hsv.h + (sr + sr / 2 - 192) * w / 256;
+    hsv.h = static_cast<int>(((hue % 384) + 384) % 384);
+    hsv.s = sat(hsv.s + (pixel_g(colour) - 128) * static_cast<int64_t>(w) / 128);
+    hsv.v = sat(hsv.v + (pixel_b(colour) - 128) * static_cast<int64_t>(w) / 128);
+    int r, g, b;
+    hsv_to_rgb(hsv, r, g, b);
+    return make_pixel(pixel_a(colour), r, g, b);
+}
+
+uint32_t blend_pixel(uint32_t dst, uint32_t colour, int32_t w, int mode) {
+    if (w == 0) return dst;
+    switch (mode & blend_mode::mode_mask) {
+    case blend_mode::copy: return blend_copy<int64_t>(dst, colour, w);
+    case blend_mode::add: return blend_add<int64_t>(dst, colour, w);
+    case blend_mode::dodge: return blend_dodge<int64_t>(dst, colour, w);
+    case blend_mode::multiply: return blend_multiply<int64_t>(dst, colour, w);
+    case blend_mode::overlay: return blend_overlay<int64_t>(dst, colour, w);
+    case blend_mode::hsv_adjust: return blend_hsv(dst, colour, w);
+    default: return dst;
+    }
+}
+
+uint32_t blend_source_alpha(uint32_t dst, uint32_t src, int32_t w, int mode) {
+    const int64_t src_alpha = pixel_a(src);
+    if (src_alpha == 0 || w == 0) return dst;
+    if ((mode & blend_mode::mode_mask) != blend_mode::copy) {
+        return blend_pixel(dst, src, static_cast<int32_t>(w * (src_alpha + 1) / 256), mode);
+    }
+    // Copy: the colour moves toward the source by its alpha, and the
+    // destination's alpha accumulates the source's.
+    int64_t keep, alpha_add;
+    if (w == 256) {
+        if (src_alpha == 255) return src;
+        keep = 255 - src_alpha;
+        alpha_add = src_alpha;
+    } else {
+        alpha_add = w * (src_alpha + 1) / 256;
+        keep = 256 - alpha_add;
+    }
+    const uint32_t rgb = per_channel<int64_t>(dst & 0xFFFFFFu, src & 0xFFFFFFu,
+                                     [keep](int64_t d, int64_t s) { return sat(s + (d - s) * keep / 256); });
+    return make_pixel(sat(alpha_add + pixel_a(dst)), 0, 0, 0) | rgb;
+}
+
+uint32_t ColorBlend::apply(uint32_t dst) const {
+    switch (kind) {
+    case Kind::none: return dst;
+    case Kind::clobber: return colour;
+    case Kind::average: return blend_average(dst, colour);
+    case Kind::half: return blend_half(dst, colour);
+    case Kind::quarter: return blend_quarter(dst, colour);
+    case Kind::three_quarter: return blend_three_quarter(dst, colour);
+    case Kind::general: return blend_pixel(dst, colour, weight, mode);
+    }
+    return dst;
+}
+
+void ColorBlend::apply_run(uint32_t* pixels, int64_t n) const {
+    const uint32_t c = colour;
+    const int64_t w = weight;
+    switch (kind) {
+    case Kind::none: return;
+    case Kind::clobber: std::fill_n(pixels, n, c); return;
+    case Kind::average: return blend_each(pixels, n, [c](uint32_t d) { return blend_average(d, c); });
+    case Kind::half: return blend_each(pixels, n, [c](uint32_t d) { return blend_half(d, c); });
+    case Kind::quarter: return blend_each(pixels, n, [c](uint32_t d) { return blend_quarter(d, c); });
+    case Kind::three_quarter:
+        return blend_each(pixels, n, [c](uint32_t d) { return blend_three_quarter(d, c); });
+    case Kind::general: break;
+    }
+    const bool in_range = weight >= 0 && weight <= 256;
+    const bool done = in_range ? blend_run<int32_t>(pixels, n, c, weight, mode)
+                               : blend_run<int64_t>(pixels, n, c, w, mode);
+    if (!done) blend_each(pixels, n, [this](uint32_t d) { return apply(d); });
+}
+
+namespace {
+
+bool known_mode(int mode) { return (mode & blend_mode::mode_mask) <= blend_mode::hsv_adjust; }
+bool is_copy(int mode) { return (mode & blend_mode::mode_mask) == blend_mode::copy; }
+
+// The gates every dispatch applies to its single weight.
+ColorBlend gated_general(uint32_t colour, int32_t w, int mode) {
+    if (w == 0 || (is_copy(mode) && w < 0)) return {};
+    return {ColorBlend::Kind::general, colour, w, mode & blend_mode::mode_mask};
+}
+
+}  // namespace
+
+ColorBlend fill_blend(uint32_t colour, int32_t w, int mode) {
+    if (!known_mode(mode)) return {};
+    if (is_copy(mode)) {
+        switch (w) {
+        case 256: return {ColorBlend::Kind::clobber, colour, w, 0};
+        case 128: return {ColorBlend::Kind::half, colour, w, 0};
+        case 64: return {ColorBlend::Kind::quarter, colour, w, 0};
+        case 192: return {ColorBlend::Kind::three_quarter, colour, w, 0};
+        default: break;
+        }
+    }
+    return gated_general(colour, w, mode);
+}
+
+ColorBlend constant_blend(uint32_t colour, int32_t w, int mode) {
+    if (!known_mode(mode)) return {};
+    if (is_copy(mode) && w == 256) return {ColorBlend::Kind::clobber, colour, w, 0};
+    if (is_copy(mode) && w == 128) return {ColorBlend::Kind::average, colour, w, 0};
+    return gated_general(colour, w, mode);
+}
+
+ColorBlend line_blend(uint32_t colour, float opacity, int mode) {
+    if (!known_mode(mode)) return {};
+    if (is_copy(mode)) {
+        if (opacity == 1.0f) return {ColorBlend::Kind::clobber, colour, 256, 0};
+        if (opacity == 0.5f) return {ColorBlend::Kind::half, colour, 128, 0};
+        if (opacity == 0.25f) return {ColorBlend::Kind::quarter, colour, 64, 0};
+        if (opacity == 0.75f) return {ColorBlend::Kind::three_quarter, colour, 192, 0};
+    }
+    return constant_blend(colour, alpha_weight(opacity), mode);
+}
+
+uint32_t BlitBlend::apply(uint32_t dst, uint32_t src) const {
+    switch (kind) {
+    case Kind::none: return dst;
+    case Kind::copy: return src;
+    case Kind::half: return blend_half(dst, src);
+    case Kind::general: return blend_pixel(dst, src, weight, mode);
+    case Kind::source_alpha: return blend_source_alpha(dst, src, weight, mode);
+    }
+    return dst;
+}
+
+BlitBlend blit_blend(float opacity, int mode) {
+    if (!known_mode(mode)) return {};
+    const bool source_alpha = (mode & blend_mode::use_source_alpha) != 0;
+    const int m = mode & blend_mode::mode_mask;
+    if (is_copy(mode) && !source_alpha) {
+        if (opacity == 1.0f) return {BlitBlend::Kind::copy, 256, 0};
+        if (opacity == 0.5f) return {BlitBlend::Kind::half, 128, 0};
+    }
+    const int32_t w = alpha_weight(opacity);
+    if (w == 0) return {};
+    if (source_alpha) return {BlitBlend::Kind::source_alpha, w, m};
+    if (is_copy(mode) && w < 0) return {};
+    return {BlitBlend::Kind::general, w, m};
+}
+
+}  // namespace jsfx

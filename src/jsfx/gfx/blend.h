@@ -1,0 +1,119 @@
+#pragma once
+// Per-pixel blending of the drawing layer.
+//
+// A mode word holds the blend mode in its low byte (0 copy, 1 add, 2 dodge,
+// 3 multiply, 4 overlay, 5 HSV adjust; other values draw nothing), 0x100 for
+// bilinear filtering of scaled blits and 0x10000 for "use source alpha".
+// An opacity becomes an integer weight w = trunc(256 * opacity): 256 is full
+// strength. Every channel, alpha included, is blended unless a mode says
+// otherwise. Results are saturated to 0..255 (opacities above 1 never wrap a
+// channel), and a weight of 0 leaves a pixel alone in every mode.
+#include <cstdint>
+
+namespace jsfx {
+
+namespace blend_mode {
+inline constexpr int copy = 0;
+inline constexpr int add = 1;
+inline constexpr int dodge = 2;
+inline constexpr int multiply = 3;
+inline constexpr int overlay = 4;
+inline constexpr int hsv_adjust = 5;
+inline constexpr int mode_mask = 0xFF;
+inline constexpr int bilinear = 0x100;
+inline constexpr int use_source_alpha = 0x10000;
+}  // namespace blend_mode
+
+constexpr uint32_t make_pixel(int a, int r, int g, int b) {
+    return (static_cast<uint32_t>(a & 255) << 24) | (static_cast<uint32_t>(r & 255) << 16) |
+           (static_cast<uint32_t>(g & 255) << 8) | static_cast<uint32_t>(b & 255);
+}
+constexpr int pixel_a(uint32_t p) { return static_cast<int>(p >> 24); }
+constexpr int pixel_r(uint32_t p) { return static_cast<int>((p >> 16) & 255); }
+constexpr int pixel_g(uint32_t p) { return static_cast<int>((p >> 8) & 255); }
+constexpr int pixel_b(uint32_t p) { return static_cast<int>(p & 255); }
+
+// trunc(256 * opacity), saturated to +-2^24; NaN gives 0 (draws nothing).
+int32_t alpha_weight(float opacity);
+
+// A script opacity (such as gfx_a) as the float the drawing calls take;
+// magnitudes beyond the float range become infinities instead of undefined.
+float to_opacity(double opacity);
+
+// The copy shortcuts used at the exact weights 256, 128, 64 and 192. They
+// halve and quarter each channel separately and so lose low bits
+// (0xFF at one half over 0xFF gives 0xFE).
+uint32_t blend_half(uint32_t dst, uint32_t src);           // dst/2 + src/2
+uint32_t blend_quarter(uint32_t dst, uint32_t src);        // dst/2 + dst/4 + src/4
+uint32_t blend_three_quarter(uint32_t dst, uint32_t src);  // dst/4 + src/2 + src/4
+uint32_t blend_average(uint32_t dst, uint32_t src);        // (dst + src) >> 1 per channel
+
+// One pixel blended with the colour at weight w in the mode's low byte, by the
+// general formula of each mode (copy: s + (d - s) * (256 - w) / 256).
+uint32_t blend_pixel(uint32_t dst, uint32_t colour, int32_t w, int mode);
+
+// One pixel blended with a blit's source pixel under "use source alpha": the
+// source's alpha scales the weight; a fully transparent source pixel leaves
+// the destination alone in every mode.
+uint32_t blend_source_alpha(uint32_t dst, uint32_t src, int32_t w, int mode);
+
+// HSV adjustment of dst: the colour's R, G, B shift hue, saturation and value
+// (128 is neutral); the result takes the colour's alpha.
+uint32_t blend_hsv(uint32_t dst, uint32_t colour, int32_t w);
+
+// Integer HSV of the drawing layer: h 0..383, s and v 0..255.
+struct Hsv {
+    int h, s, v;
+};
+Hsv rgb_to_hsv(int r, int g, int b);
+void hsv_to_rgb(Hsv hsv, int& r, int& g, int& b);
+
+// How one drawing call blends each of its pixels with its colour. The choice
+// between shortcuts and the general formula is made once per call by one of
+// the dispatch functions below; apply() then handles every pixel alike.
+struct ColorBlend {
+    enum class Kind : uint8_t { none, clobber, average, half, quarter, three_quarter, general };
+    Kind kind = Kind::none;
+    uint32_t colour = 0;
+    int32_t weight = 0;
+    int mode = 0;
+
+    bool draws() const { return kind != Kind::none; }
+    uint32_t apply(uint32_t dst) const;
+    // Blends n consecutive pixels (the same as apply() on each, chosen once).
+    void apply_run(uint32_t* pixels, int64_t n) const;
+};
+
+// Rectangle fills and single pixels: copy at weight 256, 128, 64 or 192 takes
+// the exact shortcut; otherwise nothing at weight 0 (or at a weight below 0 in
+// copy mode), else the general formula.
+ColorBlend fill_blend(uint32_t colour, int32_t w, int mode);
+
+// Calls that apply one weight to every pixel through the plain dispatch
+// (polygons, circles and lines without anti-aliasing): copy at 256 writes the
+// colour, at 128 averages, otherwise the general formula; same gates as above.
+ColorBlend constant_blend(uint32_t colour, int32_t w, int mode);
+
+// Horizontal and vertical lines (and so rectangle frames): in copy mode an
+// opacity of exactly 1, 0.5, 0.25 or 0.75 takes the matching shortcut,
+// everything else goes through constant_blend.
+ColorBlend line_blend(uint32_t colour, float opacity, int mode);
+
+// How a blit combines each destination pixel with its source pixel.
+struct BlitBlend {
+    enum class Kind : uint8_t { none, copy, half, general, source_alpha };
+    Kind kind = Kind::none;
+    int32_t weight = 0;
+    int mode = 0;
+
+    bool draws() const { return kind != Kind::none; }
+    uint32_t apply(uint32_t dst, uint32_t src) const;
+};
+
+// Copy without source alpha at an opacity of exactly 1 copies words and at
+// exactly 0.5 takes the half shortcut; otherwise nothing at weight 0 (or below
+// 0 for copy without source alpha), else the mode's formula at that weight,
+// with source alpha when the mode word asks for it.
+BlitBlend blit_blend(float opacity, int mode);
+
+}  // namespace jsfx

@@ -1,0 +1,147 @@
+#pragma once
+// Drawing state of one editor: the framebuffer that @gfx draws into and the
+// view shows, image and font slots, the input the view collects, the pending
+// anti-aliased fill and the draw-call cache's state.
+//
+// One context lives as long as the plug-in instance (not as long as an open
+// editor), so closing and reopening the editor keeps the picture, images,
+// fonts and gfx variables. Everything here runs on the editor's thread;
+// nothing is locked.
+//
+// The view drives each frame: begin_frame, the program's on_gfx, end_frame,
+// then it reads the framebuffer (and looks for changed pixels only when
+// framebuffer_cleared is set). The framebuffer is cleared lazily: only the
+// first drawing call into it in a frame clears it to gfx_clear, so a frame
+// that draws nothing keeps the previous picture.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "jsfx/gfx/bitmap.h"
+#include "jsfx/gfx/cache_entry.h"
+#include "jsfx/gfx/cache_record.h"
+#include "jsfx/gfx/font_slot.h"
+#include "jsfx/gfx/hq_accumulator.h"
+
+namespace jsfx {
+
+class Program;
+
+class GfxContext {
+public:
+    using MenuCallback = std::function<int32_t(const char* text, int32_t x, int32_t y)>;
+
+    static constexpr int image_count = 1024;
+    static constexpr int font_count = 128;
+    static constexpr size_t max_typed_chars = 256;
+
+    GfxContext();
+    ~GfxContext();
+    GfxContext(const GfxContext&) = delete;
+    GfxContext& operator=(const GfxContext&) = delete;
+
+    // --- Frame protocol and input, called by the view -------------------
+
+    // Starts a frame of width by height pixels at the given scale (1, or the
+    // display's whole-number backing scale when gfx_ext_retina is above 0).
+    void begin_frame(Program& program, int32_t width, int32_t height, double scale);
+    // Composites the pending anti-aliased fill.
+    void end_frame();
+
+    uint32_t* framebuffer_bits() { return framebuffer.bits(); }
+    int32_t framebuffer_width() const { return framebuffer.width(); }
+    int32_t framebuffer_height() const { return framebuffer.height(); }
+    int32_t framebuffer_row_span() const { return framebuffer.row_span(); }
+
+    // Queues a typed character; the queue keeps the 256 most recent.
+    void push_char(int32_t code);
+    void set_key_down(int32_t code, bool down);
+    void set_window_state(bool first, bool second, bool third);
+
+    // --- Rules shared by the drawing built-ins --------------------------
+
+    // Sets the gfx variables to their start values; runs once, at the first frame.
+    void init_gfx_variables(Program& program);
+    // Counts a drawing call into the bitmap and performs the frame's
+    // deferred clear when the bitmap is the framebuffer. Every built-in that
+    // draws calls it on its target just before drawing.
+    void touch_bitmap(Bitmap* bitmap, Program& program);
+    // The bitmap gfx_dest names: the framebuffer below 0 (and above -2), an
+    // image slot 0..1023 that holds an image, else null. A drawing call
+    // while a cache record runs that is not live gets the one-pixel sink.
+    Bitmap* dest_bitmap(Program& program, bool drawing);
+    // The drawing colour gfx_r, gfx_g, gfx_b with gfx_a2 as alpha, each
+    // truncated to 0..255.
+    static uint32_t current_color(const Program& program);
+    // The opacity every drawing call hands on: gfx_a as a float, unclamped.
+    static float current_opacity(const Program& program);
+    // Blend mode 0..5 from gfx_mode.
+    static int current_blend_mode(const Program& program);
+    // Mode word of a blit: the blend mode, source alpha unless gfx_mode has
+    // bit 2 or the source is the framebuffer, bilinear unless it has bit 4.
+    static int blit_mode(const Program& program, bool source_is_framebuffer);
+    // The selected slot's font, or null for the built-in 8 by 8 font.
+    CachedFont* current_font() const;
+    // The selected slot's line height, or 0 for the built-in font.
+    int32_t current_font_height() const;
+    // Composites the pending anti-aliased fill into its target. Every other
+    // operation on a bitmap calls it first, so the picture keeps the order
+    // of the calls.
+    void flush_hq();
+
+    // The clear colour of a gfx_clear value: red from its low byte, green
+    // from the middle byte, blue from the third, alpha 0.
+    static uint32_t clear_color(double gfx_clear);
+
+    // Trace of a drawing call on standard error while JSFX_GFX_TRACE is set:
+    // name(arg, arg) rgba=r,g,b,a mode=m dest=d x=x y=y
+    static void trace_gfx_call(const char* name, int argc, double* const* args, const Program& program);
+    // gfx_drawstr's trace: "gfx_drawstr 'text' " (or '?' for a missing
+    // text), then the common line with an empty name.
+    static void trace_gfx_text_call(const std::string* text, int argc, double* const* args,
+                                    const Program& program);
+    // The trace line without the check of JSFX_GFX_TRACE.
+    static std::string format_gfx_call(const char* name, int argc, double* const* args, const Program& program);
+    // JSFX_GFX_TRACE is set; read once per process.
+    static bool gfx_trace();
+
+    // --- Fields ----------------------------------------------------------
+
+    MenuCallback menu_callback;
+    std::unique_ptr<CacheRecord> cache_record;
+    MemBitmap cache_sink{1, 1, 4};
+    std::map<int32_t, CacheEntry> cache_entries;
+    std::unordered_map<const Bitmap*, uint64_t> draw_counts;
+    uint64_t font_generation = 0;
+    bool cache_disabled = false;
+    MemBitmap framebuffer{0, 0, 4};
+    std::unique_ptr<MemBitmap> blit_temp;
+    bool framebuffer_cleared = false;
+    bool vars_initialised = false;
+    std::array<std::unique_ptr<Bitmap>, image_count> images;
+    std::array<FontSlot, font_count> fonts;
+    int32_t current_font_index = -1;
+    std::deque<int32_t> typed_chars;
+    std::vector<std::string> dropped_files;
+    std::set<int32_t> keys_down;
+    int32_t window_state = 7;
+    bool hq_on = false;
+    double ui_scale = 1;
+    HqAccumulator hq;
+    Bitmap* hq_target = nullptr;
+    uint32_t hq_color = 0;
+    float hq_alpha = 0;
+    int32_t hq_mode = 0;
+
+private:
+    void clear_framebuffer(const Program& program);
+};
+
+}  // namespace jsfx

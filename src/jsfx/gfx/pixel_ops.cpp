@@ -1,0 +1,76 @@
+#include "jsfx/gfx/pixel_ops.h"
+
+#include <algorithm>
+
+namespace jsfx {
+
+namespace {
+
+bool inside(const Bitmap& bitmap, int64_t x, int64_t y) {
+    return x >= 0 && y >= 0 && x < bitmap.width() && y < bitmap.height();
+}
+
+}  // namespace
+
+void clear_bitmap(Bitmap& bitmap, uint32_t word) {
+    for (int32_t y = 0; y < bitmap.height(); ++y) std::fill_n(bitmap.row(y), bitmap.width(), word);
+}
+
+uint32_t get_pixel(const Bitmap& bitmap, int32_t x, int32_t y) {
+    return inside(bitmap, x, y) ? bitmap.row(y)[x] : 0;
+}
+
+void put_pixel(Bitmap& bitmap, int32_t x, int32_t y, uint32_t colour, float opacity, int mode) {
+    if (!inside(bitmap, x, y)) return;
+    const ColorBlend blend = fill_blend(colour, alpha_weight(opacity), mode);
+    uint32_t& p = bitmap.row(y)[x];
+    p = blend.apply(p);
+}
+
+void fill_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
+               int mode) {
+    if (mode & blend_mode::use_source_alpha) opacity *= static_cast<float>(pixel_a(colour)) / 255.0f;
+    int64_t left = x, top = y, width = w, height = h;
+    if (left < 0) width += left, left = 0;
+    if (top < 0) height += top, top = 0;
+    if (opacity == 0.0f || width < 1 || height < 1 || left >= bitmap.width() || top >= bitmap.height()) return;
+    width = std::min<int64_t>(width, bitmap.width() - left);
+    height = std::min<int64_t>(height, bitmap.height() - top);
+    const ColorBlend blend = fill_blend(colour, alpha_weight(opacity), mode);
+    if (!blend.draws()) return;
+    for (int64_t row = top; row < top + height; ++row) {
+        blend.apply_run(bitmap.row(static_cast<int32_t>(row)) + left, width);
+    }
+}
+
+void blend_row(Bitmap& bitmap, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend) {
+    if (!blend.draws() || y < 0 || y >= bitmap.height()) return;
+    const int64_t lo = std::max<int64_t>(std::min(x0, x1), 0);
+    const int64_t hi = std::min<int64_t>(std::max(x0, x1), bitmap.width() - 1);
+    if (lo > hi) return;
+    blend.apply_run(bitmap.row(static_cast<int32_t>(y)) + lo, hi - lo + 1);
+}
+
+void blend_column(Bitmap& bitmap, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend) {
+    if (!blend.draws() || x < 0 || x >= bitmap.width()) return;
+    const int64_t lo = std::max<int64_t>(std::min(y0, y1), 0);
+    const int64_t hi = std::min<int64_t>(std::max(y0, y1), bitmap.height() - 1);
+    for (int64_t row = lo; row <= hi; ++row) {
+        uint32_t& p = bitmap.row(static_cast<int32_t>(row))[x];
+        p = blend.apply(p);
+    }
+}
+
+void draw_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
+               int mode) {
+    const int64_t x0 = std::min<int64_t>(x, int64_t{x} + w), x1 = std::max<int64_t>(x, int64_t{x} + w);
+    const int64_t y0 = std::min<int64_t>(y, int64_t{y} + h), y1 = std::max<int64_t>(y, int64_t{y} + h);
+    const ColorBlend blend = line_blend(colour, opacity, mode);
+    blend_row(bitmap, x0, x1, y0, blend);
+    if (y1 > y0) blend_row(bitmap, x0, x1, y1, blend);
+    if (y1 - y0 < 2) return;
+    blend_column(bitmap, x0, y0 + 1, y1 - 1, blend);
+    if (x1 > x0) blend_column(bitmap, x1, y0 + 1, y1 - 1, blend);
+}
+
+}  // namespace jsfx

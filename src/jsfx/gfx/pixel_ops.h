@@ -1,0 +1,37 @@
+#pragma once
+// The basic pixel operations of the drawing layer. Every operation clips to
+// the bitmap: nothing outside 0 <= x < width, 0 <= y < height is read or
+// written, and coordinate arithmetic never overflows, whatever int32 values
+// come in. Opacities follow alpha_weight(); modes are mode words (blend.h).
+#include <cstdint>
+
+#include "jsfx/gfx/bitmap.h"
+#include "jsfx/gfx/blend.h"
+
+namespace jsfx {
+
+// Writes the word into every pixel, ignoring modes and opacity.
+void clear_bitmap(Bitmap& bitmap, uint32_t word);
+
+// The pixel at (x, y), or 0 outside the bitmap.
+uint32_t get_pixel(const Bitmap& bitmap, int32_t x, int32_t y);
+
+// Blends one pixel (the "use source alpha" flag is ignored).
+void put_pixel(Bitmap& bitmap, int32_t x, int32_t y, uint32_t colour, float opacity, int mode);
+
+// Fills columns x..x+w-1 of rows y..y+h-1. With "use source alpha" in the
+// mode the opacity is scaled by the colour's alpha.
+void fill_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
+               int mode);
+
+// Frames the (w + 1) by (h + 1) pixels between (x, y) and (x + w, y + h) with
+// horizontal and vertical lines; every pixel of the frame is blended once.
+void draw_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
+               int mode);
+
+// Blends columns x0..x1 of row y (either order, inclusive), clipped.
+void blend_row(Bitmap& bitmap, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend);
+// Blends rows y0..y1 of column x (either order, inclusive), clipped.
+void blend_column(Bitmap& bitmap, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend);
+
+}  // namespace jsfx
