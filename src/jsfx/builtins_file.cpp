@@ -15,7 +15,7 @@ namespace {
 constexpr size_t value_bytes = sizeof(float);
 
 void append_value(std::string& stream, double v) {
-    const float f = static_cast<float>(v);
+    const float f = to_float(v);
     char bytes[value_bytes];
     std::memcpy(bytes, &f, value_bytes);
     stream.append(bytes, value_bytes);

@@ -5,20 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "jsfx/convert.h"
 #include "jsfx/random.h"
 
 namespace jsfx {
-namespace {
-
-// Narrowing a double beyond the float range is undefined; give the infinity
-// an IEEE conversion would.
-float to_float(double x) {
-    constexpr float infinity = std::numeric_limits<float>::infinity();
-    if (std::fabs(x) > FLT_MAX) return x > 0 ? infinity : -infinity;
-    return static_cast<float>(x);
-}
-
-}  // namespace
 
 double pow(double x, double y) { return std::pow(x, y); }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The run time's rules for turning a script number into an integer.
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace jsfx {
 
@@ -29,6 +32,18 @@ inline uint32_t to_cell_index(double v) {
     if (!(s > 0.0)) return 0;
     if (s >= 4294967295.0) return UINT32_MAX;
     return static_cast<uint32_t>(s);
+}
+
+// A double narrowed to float the way an IEEE conversion rounds, without the
+// undefined behaviour of converting values beyond the float range: values
+// that round past FLT_MAX become infinity, the others FLT_MAX.
+inline float to_float(double v) {
+    if (std::fabs(v) > FLT_MAX) {
+        constexpr double overflow = 0x1.ffffffp127;  // FLT_MAX plus half its last step
+        const float magnitude = std::fabs(v) >= overflow ? std::numeric_limits<float>::infinity() : FLT_MAX;
+        return v > 0 ? magnitude : -magnitude;
+    }
+    return static_cast<float>(v);
 }
 
 }  // namespace jsfx

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "jsfx/convert.h"
+
 namespace jsfx {
 
 namespace {
@@ -81,7 +83,7 @@ double decode(const uint8_t* p, const Format& f) {
         }
         double v;
         std::memcpy(&v, p, 8);
-        return static_cast<float>(v);
+        return to_float(v);
     }
     switch (f.bits) {
     case 16:

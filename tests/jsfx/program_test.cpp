@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <atomic>
@@ -55,6 +56,21 @@ TEST(NumberConversion, CellIndexBias) {
     const Case cases[] = {{0.99999, 1}, {-3, 0}, {nan, 0}, {-inf, 0}, {inf, UINT32_MAX}, {1e300, UINT32_MAX},
                           {4294967294.0, 4294967294u}, {1048575.5, 1048575}};
     for (const Case& c : cases) EXPECT_EQ(to_cell_index(c.v), c.cell) << c.v;
+}
+
+TEST(NumberConversion, NarrowingToFloatRoundsLikeIeeeWithoutOverflow) {
+    constexpr float finf = std::numeric_limits<float>::infinity();
+    struct Case {
+        double v;
+        float expected;
+    };
+    const Case cases[] = {
+        {1.5, 1.5f},          {FLT_MAX, FLT_MAX},        {0x1.fffffefp127, FLT_MAX}, {0x1.ffffffp127, finf},
+        {1e300, finf},        {-1e300, -finf},           {inf, finf},                {-0x1.fffffefp127, -FLT_MAX},
+        {1e-50, 0.0f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(to_float(c.v), c.expected) << c.v;
+    EXPECT_TRUE(std::isnan(to_float(nan)));
 }
 
 TEST(ProgramConstruction, MemorySizeIsClampedToTheAllowedRange) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "jsfx/convert.h"
+
 namespace jsfx {
 
 namespace {
@@ -97,12 +99,7 @@ int32_t alpha_weight(float opacity) {
     return static_cast<int32_t>(v);
 }
 
-float to_opacity(double opacity) {
-    constexpr double largest = std::numeric_limits<float>::max();
-    if (opacity > largest) return std::numeric_limits<float>::infinity();
-    if (opacity < -largest) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(opacity);
-}
+float to_opacity(double opacity) { return to_float(opacity); }
 
 uint32_t blend_half(uint32_t dst, uint32_t src) { return ((dst >> 1) & low7) + ((src >> 1) & low7); }
 
