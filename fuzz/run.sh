@@ -18,12 +18,15 @@ keep_work=1
 cleanup() { if [[ $keep_work == 0 && -z "${FUZZ_WORK_DIR:-}" ]]; then rm -rf "$work"; fi; }
 trap cleanup EXIT
 
-build_target() {  # $1: target name; the rest: run-time sources it needs
+build_target() {  # $1: target name; the rest: sources (under src/) and link flags it needs
     local name="$1"; shift
+    local args=() arg
+    for arg in "$@"; do
+        if [[ $arg == -* ]]; then args+=("$arg"); else args+=("$root/src/$arg"); fi
+    done
     echo "fuzz: building $name with $cxx in $work"
     "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -I "$root/src" -I "$root/tests" "$root/fuzz/${name}_fuzz.cpp" "${@/#/$root/src/jsfx/}" \
-        -o "$work/${name}_fuzz"
+        -I "$root/src" -I "$root/tests" "$root/fuzz/${name}_fuzz.cpp" "${args[@]}" -o "$work/${name}_fuzz"
     mkdir -p "$work/corpus/$name"
 }
 
@@ -34,8 +37,14 @@ run_target() {  # $1: target name; $2: maximum input length
         -artifact_prefix="$work/artifacts/${1}-" -print_final_stats=1 "$work/corpus/$1" || status=$?
 }
 
-build_target wave_reader wave_reader.cpp resampler.cpp
-build_target preset_file preset_files.cpp preset_file_format.cpp gmem.cpp program.cpp file_io.cpp
+build_target wave_reader jsfx/wave_reader.cpp jsfx/resampler.cpp
+build_target preset_file jsfx/preset_files.cpp jsfx/preset_file_format.cpp jsfx/gmem.cpp jsfx/program.cpp \
+    jsfx/file_io.cpp
+# The effect's state reader runs the whole compiled program.
+mapfile -t program_sources < <(cd "$root/src" && find jsfx effect -name '*.cpp' | sort)
+# shellcheck disable=SC2046
+build_target state "${program_sources[@]}" $(pkg-config --libs sndfile) -lpthread
+cp "$root"/fuzz/state_seeds/*.bin "$work/corpus/state/"
 
 # Seeds: a hand-made minimal file, one with an odd-sized chunk before "data",
 # and (when sox is there) the common integer, float and extensible formats.
@@ -71,6 +80,7 @@ preset_file 5 1 | head -c 15 > "$work/corpus/preset_file/short"
 
 run_target wave_reader 65536
 run_target preset_file 16384
+run_target state 16384
 if [[ $status != 0 ]]; then
     echo "fuzz: FAILED (exit $status); inputs and artifacts kept in $work" >&2
     exit "$status"

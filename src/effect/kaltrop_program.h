@@ -1,0 +1,140 @@
+#pragma once
+// The compiled envelope shaper: every script variable is a double member,
+// every script section one virtual operation of jsfx::Program.
+#include <cstdint>
+#include <limits>
+
+#include "jsfx/program.h"
+#include "jsfx/program_descriptor.h"
+
+namespace jsfx {
+
+// This program's static description: pins, editor size, slider rows, gmem name.
+const ProgramDescriptor* program_descriptor();
+
+class Kaltrop_Program : public Program {
+public:
+    static constexpr int named_variable_count = 382;
+    static constexpr int unnamed_variable_count = 217;
+    static constexpr int literal_count = 117;
+    static constexpr int named_string_count = 17;
+
+    // Named strings: the string id is string_ids::named_base + the index.
+    enum NamedString : int32_t {
+        kl_ver_string, ub_folder_string, name_byte_string, pt_tail_string, pt_char_string, pt_byte_string,
+        pt_measure_string, pt_visible_string, name_edit_string, name_show_string, kv_string, fv_string,
+        pname_string, pm_label_string, name_label_string, pm_label2_string, zk_l_string,
+    };
+
+    Kaltrop_Program();  // throws std::bad_alloc when the memory block cannot be mapped
+    ~Kaltrop_Program() override;
+
+    void on_init() override;
+    void on_slider() override;
+    void on_block() override;
+    void on_sample() override;
+    void on_gfx() override;
+    void on_serialize() override;
+    void clear_variables() override;
+    double* find_variable(const char* name) override;
+    void enum_variables(VariableCallback callback, void* user) override;
+
+    // Script variables, in the byte order of their names (the variable table's order).
+    double a1, a2, ab_active, ab_w, ab_x, abox_ht, abox_wd, abox_x, abox_y, age, alang_h, alang_hot,
+        alang_w, alang_x, alang_y, alpha, amp, amt, armed, asite_h, asite_hot, asite_w, asite_x, asite_y,
+        asize_hot, asize_y, asw, at, ax_, ay_;
+    double bc, bfill, blk, boost_db;
+    double c_att, c_max, c_slow, cf_bh, cf_bw, cf_by, cf_cx, cf_dx, cf_h, cf_w, cf_x, cf_y, copy_w, copy_x,
+        cur, cur_id, cur_t, cut_db, cx0, cx1;
+    double db_ln, dblk_id, dblk_time, dd, ddy, dly_l, dly_n, dly_r, dpos, dr, drag_id, drag_n, drag_t,
+        drag_v;
+    double e, e_db, ea, endb, es2;
+    double fact, fact_nm, fact_p, fad_bot, fad_fb, fad_ft, fg, fin_x, fine, floor_db, foot_h, foot_y,
+        fout_x, fw;
+    double g, g_att, g_fast, g_slow, ga, gaps, gfx_host_resize, gfx_site_req, gfx_zoom, gfx_zoom_os,
+        gfx_zoom_req, gg, gl, gs, gv;
+    double hb, hb_cx, hb_cy, hb_r, hc, hc2, head_h, help_lang, help_on, hit_b, hit_n, hit_w, hold,
+        hover_fad, hover_help, hover_knob, hover_mode, hp, hpk, ht_x0, ht_x1;
+    double i, ig, imn, imx, in_wave;
+    double j, jump;
+    double k, kd, kl_ui_init, kn_lb, knob_r, knob_y, kr;
+    double la, last_cur, last_mx, last_my, last_r, len, ln10_20, lsp, lst, lya, lyb;
+    double mb, mid_top, mode, mode_h, mode_ui, mode_w, mode_x, mode_y, mouse_was_down, mx, mxl, my;
+    double n, name_edit_fresh, name_edit_slot, name_modal, name_mouse_cap, name_mouse_down, name_mouse_x,
+        name_mouse_y, name_release_wait, name_saved_slot, name_scale, names_count, names_ready, names_slot,
+        names_tag, newest, nextb, ng, nh, nl, nparams, ns, num_fact, num_snap, num_user;
+    double og, old_num_user, omn, omx;
+    double pa_d, pa_i, pa_x, pa_y, pad, pdef, pe, pill_h, pill_y, pk, plog, pm_bx, pm_by, pm_cat, pm_del,
+        pm_hit_bin, pm_hit_l, pm_hit_r, pm_hit_s, pm_in_r, pm_k, pm_lw, pm_n, pm_open, pm_rh, pm_rw, pm_rx,
+        pm_ry, pm_scroll, pm_sw, pm_ulist, pm_un, pm_user_cur, pm_vis, pm_x, pm_y, pmax, pmin, pmr_w, pq,
+        preset_current, preset_default, preset_w, preset_x, press, prevb, pt_caret_x, pt_fh, pt_fw, pt_fx,
+        pt_fy, pt_pad, pt_pos, pt_view, punch, px;
+    double r, rb, ref, rel_f, rel_s, ring_n;
+    double save_w, save_x, scr_h, ser_fmt, ser_tag, show_about, sl, slot_w, sm_x, sm_y, snap_a, snap_b,
+        snap_i, snap_size, snap_user, snaps, span_ms, span_t, st_n, st_v, state_mark, strip_h, strip_y, sus;
+    double t0, t60, ta_, target, td_r, td_step, td_x0, th, th_style, tip, tip_e, tip_r, title_x1, tk_acc,
+        tk_bg, tk_btn, tk_btnhot, tk_btntxt, tk_cap, tk_capedge, tk_caphot, tk_capline, tk_cdim, tk_cdis,
+        tk_chot, tk_clabel, tk_ctext, tk_cval, tk_cvalhot, tk_fadbg, tk_ftick, tk_ftick0, tk_grid, tk_head,
+        tk_kbody, tk_key, tk_keyhot, tk_keytxt, tk_keytxthot, tk_kptr, tk_kring, tk_kringhot, tk_ktrack,
+        tk_less, tk_litink, tk_more, tk_out, tk_pill, tk_pillon, tk_pillontxt, tk_pilltxt, tk_plate,
+        tk_rail, tk_rule, tk_scr, tk_sin, tk_strip, tk_title, tk_wave, top, touched, tt, tw;
+    double u, ub_base0, ub_base1, ub_base2, ub_base3, ub_gfx_seen, ub_gmem, ub_len0, ub_len1, ub_len2,
+        ub_len3, ub_magic, ub_n, ub_name_seg, ub_seen_rev, ub_step0, ub_step1, ub_step2, ub_step3,
+        user_name_len, user_names;
+    double v;
+    double wb, wh, wi_mn, wi_mx, wn, wo_mn, wo_mx, wv, ww, wx, wy;
+    double x, x0, x1, xm;
+    double y, y0, ya, yb, ym;
+    double zk_, zone_db;
+    // Parameters and locals of the script's own functions; no name reaches them.
+    double unnamed[unnamed_variable_count];
+
+private:
+    void zero_variables();
+    void init_embedded_files();
+
+    // @init helpers (script functions).
+    double param_define(double n, double minimum, double maximum, double def, double log_flag, double step);
+    void fact_begin(double n);
+    double fact_set(double i, double value);
+    void report_latency();
+
+    // @sample (kaltrop_dsp.cpp). One body, compiled as the exact form, which
+    // stores every computed result through the flush rule, and as fast forms
+    // for each mode and attack switch. @block picks a fast form when the
+    // parameters and constants lie where the rule can matter only for a few
+    // results; a frame whose input is not ordinary audio, and the frames that
+    // read what such a frame left in the look-ahead, take the exact form.
+    template <bool Exact, int Mode, bool Punch>
+    void shape_sample(double s0, double s1);
+    template <int Mode, bool Punch>
+    void fast_frame();
+    void exact_frame();
+    using SampleBody = void (Kaltrop_Program::*)();
+    void prepare_sample_path();
+
+    // db_ln * ln(level + 1e-12), kept with its argument and reused while the
+    // argument stays the same, so every value is the one a fresh call gives.
+    struct LevelDb {
+        double level;
+        double db;
+    };
+    double level_db(LevelDb& cache, double level);
+
+    static constexpr double no_key = std::numeric_limits<double>::quiet_NaN();  // matches nothing
+    SampleBody body_ = &Kaltrop_Program::exact_frame;
+    bool fast_ready_ = false;  // body_ is a fast form
+    int exact_ahead_ = 0;  // frames that still read a look-ahead sample an exact frame wrote
+    bool scale_input_ = false;
+    bool scale_output_ = false;
+    bool punch_on_ = false;
+    int gain_mode_ = 1;        // 0 Sustain, 1 Scale, 2 Time
+    double sustain_gain_ = 0;  // -2 * amt
+    double tail_decay_ = 0;    // the Decay term below the body: -zone_db * (kd - 1)
+    LevelDb e_log_{no_key, 0}, es2_log_{no_key, 0}, ea_log_{no_key, 0};
+    double pk_key_ = no_key, pk_log_ = 0;  // pk and db_ln * ln(pk)
+    double gl_gg_ = no_key, gl_value_ = 1;  // gg and gl = exp(gg * ln10_20)
+    double cached_db_ln_ = no_key, cached_ln10_20_ = no_key;  // the constants the values above used
+};
+
+}  // namespace jsfx

@@ -1,0 +1,208 @@
+// The program's optimised @sample against the plain step-by-step one: same
+// output bits, same variable bits, same memory, over settings, release modes,
+// sample rates, block sizes and setting changes mid-stream.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "effect/kaltrop_reference.h"
+#include "effect/kaltrop_signals.h"
+#include "effect/kaltrop_tables.h"
+
+namespace jsfx {
+namespace {
+
+using test::KaltropSettings;
+using test::StereoSignal;
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+// Two programs side by side, driven the way the program host drives one.
+class Pair {
+public:
+    explicit Pair(double rate, double denormal_offset) : offset_(denormal_offset) {
+        for (Kaltrop_Program* p : {&fast_, &plain_}) {
+            p->srate = rate;
+            p->samplesblock = 512;
+            p->on_init();
+        }
+    }
+
+    void apply(const KaltropSettings& s) {
+        for (Kaltrop_Program* p : {&fast_, &plain_}) {
+            for (int n = 1; n <= 10; ++n) p->slider_var(n) = s.slider(n);
+            p->on_slider();
+        }
+    }
+
+    void reinit() {
+        fast_.on_init();
+        plain_.on_init();
+    }
+
+    // Runs one block; returns an empty text, or where the two first differ.
+    std::string block(const StereoSignal& in, size_t pos, size_t length) {
+        fast_.on_block();
+        plain_.on_block();
+        for (size_t i = pos; i < pos + length; ++i) {
+            // Without the offset the samples go in as they are (-0 included).
+            fast_.spl[0] = plain_.spl[0] = offset_ == 0 ? in.left[i] : in.left[i] + offset_;
+            fast_.spl[1] = plain_.spl[1] = offset_ == 0 ? in.right[i] : in.right[i] + offset_;
+            fast_.on_sample();
+            test::reference_sample(plain_);
+            if (!same_bits(fast_.spl[0], plain_.spl[0]) || !same_bits(fast_.spl[1], plain_.spl[1]))
+                return "output of frame " + std::to_string(i);
+        }
+        return compare_state(pos + length);
+    }
+
+private:
+    std::string compare_state(size_t at) {
+        for (const kaltrop::VariableRow& row : kaltrop::variable_table)
+            if (!same_bits(fast_.*row.member, plain_.*row.member))
+                return std::string("variable ") + row.name + " after frame " + std::to_string(at);
+        const double areas[][2] = {{0, 2048}, {4096, 32768}, {36864, 64}};
+        for (const auto& area : areas)
+            if (std::memcmp(fast_.memory + static_cast<size_t>(area[0]), plain_.memory + static_cast<size_t>(area[0]),
+                            static_cast<size_t>(area[1]) * sizeof(double)) != 0)
+                return "memory from " + std::to_string(area[0]) + " after frame " + std::to_string(at);
+        return {};
+    }
+
+    Kaltrop_Program fast_, plain_;
+    double offset_;
+};
+
+std::vector<KaltropSettings> all_settings() {
+    std::vector<KaltropSettings> s = test::shaping_settings();
+    KaltropSettings k;
+    k.name = "Scale0.5Decay0.5SustainMinus6";
+    k.release_scale = 0.5;
+    k.decay = 0.5;
+    k.sustain = -6;
+    s.push_back(k);
+    k = {};
+    k.name = "SustainMinus80AttackMinus40Gains";
+    k.mode = 0;
+    k.release_sustain = -80;
+    k.attack = -40;
+    k.input_db = 9;
+    k.output_db = -4.5;
+    s.push_back(k);
+    k = {};
+    k.name = "Time3000Decay3Attack100";
+    k.mode = 2;
+    k.release_time = 3000;
+    k.decay = 3;
+    k.attack = 100;
+    s.push_back(k);
+    k = {};
+    k.name = "Time15Sustain12InputMinus24";
+    k.mode = 2;
+    k.release_time = 15;
+    k.sustain = 12;
+    k.input_db = -24;
+    s.push_back(k);
+    return s;
+}
+
+struct EquivalenceCase {
+    double rate;
+    double offset;
+};
+
+class KaltropEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
+
+TEST_P(KaltropEquivalence, FastSampleSectionEqualsThePlainOne) {
+    const EquivalenceCase c = GetParam();
+    const std::vector<KaltropSettings> settings = all_settings();
+    const StereoSignal in = test::drum_loop(c.rate, 1.1, 2024);
+    uint32_t state = 1;
+    auto next_block = [&state] {
+        state = state * 1103515245u + 12345u;
+        return 1 + static_cast<size_t>((state >> 16) % 700);
+    };
+    for (size_t k = 0; k < settings.size(); ++k) {
+        SCOPED_TRACE(settings[k].name);
+        Pair pair(c.rate, c.offset);
+        pair.apply(settings[k]);
+        std::string difference;
+        size_t pos = 0;
+        bool switched = false;
+        while (pos < in.size() && difference.empty()) {
+            if (!switched && pos > in.size() * 2 / 3) {
+                // Mid-stream: the next setting, then a fresh @init as after a transport start.
+                pair.apply(settings[(k + 1) % settings.size()]);
+                if (k % 2) pair.reinit();
+                switched = true;
+            }
+            const size_t length = std::min(next_block(), in.size() - pos);
+            difference = pair.block(in, pos, length);
+            pos += length;
+        }
+        EXPECT_EQ(difference, "");
+    }
+}
+
+// Input a fast form must hand to the exact one (zeros of both signs, tiny,
+// huge and non-finite samples) and settings outside the fast forms' ranges,
+// mixed into the drum loop.
+TEST(KaltropEquivalenceUnusual, FramesAndBlocksOutsideTheFastFormsAgree) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double odd[] = {0.0, -0.0, 1e-300, -1e-310, 1e-250, 9.99e4, -1e5, 2e5, nan, inf, -inf, 1e-200, 5e-324};
+    std::vector<KaltropSettings> settings = all_settings();
+    KaltropSettings k;
+    k.name = "HugeInputGain";
+    k.input_db = 700;
+    settings.push_back(k);
+    k = {};
+    k.name = "TinySustainAndScale";
+    k.sustain = 1e-35;
+    k.release_scale = 1e300;
+    settings.push_back(k);
+    k = {};
+    k.name = "EndlessTime";
+    k.mode = 2;
+    k.release_time = 1e308;
+    settings.push_back(k);
+
+    for (double offset : {0.0, 1e-16}) {
+        StereoSignal in = test::drum_loop(48000, 0.8, 77);
+        uint32_t state = 5;
+        for (size_t i = 0; i < in.size(); i += 1 + (state >> 20) % 3000) {
+            state = state * 1664525u + 1013904223u;
+            const size_t run = 1 + (state >> 8) % 200;
+            for (size_t j = i; j < std::min(in.size(), i + run); ++j) {
+                in.left[j] = odd[(j + state) % 13];
+                if (state & 1) in.right[j] = odd[(j * 7 + state) % 13];
+            }
+        }
+        for (size_t k2 = 0; k2 < settings.size(); ++k2) {
+            SCOPED_TRACE(testing::Message() << settings[k2].name << ", offset " << offset);
+            Pair pair(48000, offset);
+            pair.apply(settings[k2]);
+            std::string difference;
+            for (size_t pos = 0; pos < in.size() && difference.empty(); pos += 300) {
+                if (pos == 300 * 80) pair.apply(settings[(k2 + 1) % settings.size()]);
+                difference = pair.block(in, pos, std::min<size_t>(300, in.size() - pos));
+            }
+            EXPECT_EQ(difference, "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, KaltropEquivalence,
+                         ::testing::Values(EquivalenceCase{44100, 1e-16}, EquivalenceCase{48000, 1e-16},
+                                           EquivalenceCase{96000, 1e-16}, EquivalenceCase{192000, 1e-16},
+                                           EquivalenceCase{768000, 1e-16}, EquivalenceCase{48000, 0}),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(info.param.rate)) +
+                                    (info.param.offset == 0 ? "NoOffset" : "");
+                         });
+
+}  // namespace
+}  // namespace jsfx
