@@ -1,0 +1,42 @@
+#pragma once
+// The soft bypass: a 10 ms linear crossfade from the program's output to the
+// dry input delayed by the reported latency, so bypassing neither clicks nor
+// shifts the audio in time. All arithmetic is double, also for 32-bit hosts.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace jsfx::vst3 {
+
+class BypassLine {
+public:
+    // Sizes both rings to the smallest power of two not below
+    // (int)(2 x rate) + block samples, zeroed, and rewinds the write
+    // position. Throws std::bad_alloc and then leaves everything as it was.
+    void prepare(double sample_rate, int32_t block);
+    // On activation: silent rings and no fade (the mix snaps to the target).
+    void reset();
+
+    bool prepared() const { return !rings_[0].empty(); }
+    size_t ring_length() const { return rings_[0].size(); }
+
+    // One segment of n samples. `dry_left`/`dry_right` may be null (no dry
+    // source: the rings get zeros); `out0`/`out1` may be null (no such
+    // output channel). The outputs hold the program's result on entry.
+    template <typename Sample>
+    void run(const Sample* dry_left, const Sample* dry_right, Sample* out0, Sample* out1, int32_t n, double latency,
+             double sample_rate);
+
+    std::atomic<bool> target{false};  // Bypass parameter at or above 0.5; also set by setState
+    double mix = 0;       // 0: program output, 1: delayed dry input
+
+private:
+    std::vector<double> rings_[2];
+    int32_t write_ = 0;
+};
+
+// The delay in samples for a latency: the nearest integer, at most `limit`;
+// NaN and values below 0 give 0, infinity gives `limit`.
+int32_t bypass_delay(double latency, int32_t limit);
+
+}  // namespace jsfx::vst3

@@ -1,0 +1,35 @@
+#pragma once
+// The one place that says which compiled program the shell wraps, and the
+// plug-in's class IDs and create functions.
+#include <memory>
+#include <string>
+
+#include "jsfx/program.h"
+#include "jsfx/program_descriptor.h"
+#include "pluginterfaces/base/funknown.h"
+
+namespace jsfx::vst3 {
+
+struct PluginInfo {
+    Steinberg::FUID processor_cid;
+    Steinberg::FUID controller_cid;
+    const ProgramDescriptor* (*program_descriptor)();
+    void (*create_program)(std::unique_ptr<Program>& out);
+    const char* version;
+    std::string (*drag_out_path)();  // null: no drag-out
+};
+
+extern const Steinberg::FUID processor_uid;
+extern const Steinberg::FUID controller_uid;
+
+const PluginInfo& plugin_info();
+
+// A new instance of the effect program; throws std::bad_alloc when its memory cannot be mapped.
+void create_program(std::unique_ptr<Program>& out);
+
+// Factory create functions: a new object holding one reference, as the
+// given interface. The context is ignored.
+Steinberg::FUnknown* create_processor(void* context);
+Steinberg::FUnknown* create_controller(void* context);
+
+}  // namespace jsfx::vst3

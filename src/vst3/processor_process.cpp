@@ -1,0 +1,240 @@
+// Processor block processing: transport, sample-accurate parameter changes,
+// the program run in segments, MIDI in and out, 32/64-bit audio and the soft
+// bypass. Nothing here allocates while a block stays within the reserved
+// event counts, and nothing waits for the lock unless asked to.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "vst3/denormal_guard.h"
+#include "vst3/midi_convert.h"
+#include "vst3/plugin_info.h"
+#include "vst3/processor.h"
+#include "vst3/sample_counts.h"
+
+namespace jsfx::vst3 {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+template <typename Sample>
+Sample** channels_of(AudioBusBuffers& bus);
+template <>
+float** channels_of<float>(AudioBusBuffers& bus) {
+    return bus.channelBuffers32;
+}
+template <>
+double** channels_of<double>(AudioBusBuffers& bus) {
+    return bus.channelBuffers64;
+}
+
+template <typename Sample>
+void zero_bus(AudioBusBuffers& bus, int32 num_samples) {
+    Sample** channels = channels_of<Sample>(bus);
+    if (!channels) return;
+    for (int32 ch = 0; ch < bus.numChannels; ++ch)
+        if (channels[ch]) std::fill(channels[ch], channels[ch] + num_samples, Sample(0));
+}
+
+// Edit-history index of an "Edit state" value (not NaN), saturating.
+int32_t edit_index_of(double normalized) {
+    const double index = std::round(normalized * 65535.0);
+    if (index >= 2147483647.0) return INT32_MAX;
+    if (index <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(index);
+}
+
+}  // namespace
+
+void output_silence(ProcessData& data) {
+    if (data.numOutputs < 1 || !data.outputs || data.numSamples <= 0) return;
+    if (data.symbolicSampleSize == kSample64)
+        zero_bus<double>(data.outputs[0], data.numSamples);
+    else
+        zero_bus<float>(data.outputs[0], data.numSamples);
+}
+
+tresult PLUGIN_API Processor::process(ProcessData& data) {
+    if (data.numSamples < 0 || !shared) return kResultOk;
+    DenormalGuard denormals;
+    try {
+        run_process(data);
+    } catch (...) {
+        output_silence(data);
+    }
+    return kResultOk;
+}
+
+void Processor::run_process(ProcessData& data) {
+    Shared& s = *shared;
+    // Without buffers (no setupProcessing yet) the block can only be silent.
+    if (buffer_block_ == 0) {
+        latched_params.latch(data.inputParameterChanges, data.numSamples);
+        output_silence(data);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (!s.wait_for_lock) {
+            latched_params.latch(data.inputParameterChanges, data.numSamples);
+            output_silence(data);
+            return;
+        }
+        lock.lock();
+    }
+    latched_params.drain([this](const ParamEvent& event) { apply_parameter(event); });
+
+    ProgramHost& host = s.program_host;
+    if (const ProcessContext* context = data.processContext) {
+        const bool tempo_valid = context->state & ProcessContext::kTempoValid;
+        const bool music_valid = context->state & ProcessContext::kProjectTimeMusicValid;
+        const bool signature_valid = context->state & ProcessContext::kTimeSigValid;
+        const double seconds =
+            context->sampleRate > 0 ? static_cast<double>(context->projectTimeSamples) / context->sampleRate : 0.0;
+        host.set_transport((context->state & ProcessContext::kPlaying) != 0,
+                           signature_valid ? context->timeSigNumerator : 4,
+                           signature_valid ? context->timeSigDenominator : 4, tempo_valid ? context->tempo : 120.0,
+                           seconds, music_valid ? context->projectTimeMusic : 0.0);
+    }
+
+    param_events.gather(data.inputParameterChanges, data.numSamples);
+    param_events.sort();
+    const std::vector<ParamEvent>& events = param_events.events;
+
+    if (data.numSamples == 0 || data.numOutputs <= 0 || !data.outputs) {
+        for (const ParamEvent& event : events) apply_parameter(event);
+        return;
+    }
+
+    size_t next = 0;
+    for (int32_t pos = 0; pos < data.numSamples;) {
+        const int32_t start = pos;
+        while (next < events.size() && events[next].offset == start) apply_parameter(events[next++]);
+        const int32_t end = next < events.size() ? events[next].offset : data.numSamples;
+        if (data.symbolicSampleSize == kSample64)
+            process_chunk<double>(data, start, end);
+        else
+            process_chunk<float>(data, start, end);
+        pos = end;
+    }
+
+    const Program& program = s.program();
+    s.tail = program.ext_tail_size;
+    publish_latency();
+}
+
+void Processor::publish_latency() {
+    const double latency = published_latency(shared->program().pdc_delay);
+    const double previous = shared->latency;
+    if (latency != previous) {
+        shared->latency = latency;
+        shared->restart_pending = true;
+    }
+}
+
+void Processor::apply_parameter(const ParamEvent& event) {
+    if (event.param_id == bypass_param_id) {
+        bypass.target = event.normalized >= 0.5;
+        return;
+    }
+    if (event.param_id == edit_state_param_id) {
+        if (!std::isnan(event.normalized)) shared->requested_edit = edit_index_of(event.normalized);
+        return;
+    }
+    if (event.param_id < 1 || event.param_id > 256) return;
+    const SliderParam* param = find_slider_param(slider_params, static_cast<int32_t>(event.param_id));
+    if (!param) return;
+    const SliderDescriptor& row = *param->row;
+    const double plain = denormalize(*param, event.normalized);
+    const double current = shared->program().slider_var(row.number);
+    const double threshold = std::max(row.max_value - row.min_value, 1.0) * 1e-9;
+    // A slider holding NaN takes any host value.
+    if (std::isnan(current) || std::fabs(plain - current) > threshold)
+        shared->program_host.set_slider(row.number, true, plain);
+}
+
+template <typename Sample>
+void Processor::process_chunk(ProcessData& data, int32_t start, int32_t end) {
+    if (start >= end) return;
+    const ProgramDescriptor& descriptor = *shared->program_host.descriptor;
+
+    AudioBusBuffers* main_bus = data.numInputs >= 1 && data.inputs ? &data.inputs[0] : nullptr;
+    AudioBusBuffers* aux_bus = data.numInputs >= 2 && data.inputs ? &data.inputs[1] : nullptr;
+    Sample** main_channels = main_bus && main_bus->numChannels >= 1 ? channels_of<Sample>(*main_bus) : nullptr;
+    Sample** aux_channels = aux_bus && aux_bus->numChannels >= 1 ? channels_of<Sample>(*aux_bus) : nullptr;
+    const Sample* dry_left = main_channels ? main_channels[0] : nullptr;
+    const Sample* dry_right = main_channels ? main_channels[main_bus->numChannels >= 2 ? 1 : 0] : nullptr;
+
+    AudioBusBuffers& out_bus = data.outputs[0];
+    Sample** out_channels = channels_of<Sample>(out_bus);
+    const int32 out_count = out_channels ? out_bus.numChannels : 0;
+    Sample* out0 = out_count >= 1 ? out_channels[0] : nullptr;
+    Sample* out1 = out_count >= 2 ? out_channels[1] : nullptr;
+
+    const auto source_of = [&](int32_t c) -> const Sample* {
+        if (c < 2 && main_channels) return main_channels[std::min(c, main_bus->numChannels - 1)];
+        if (c >= 2 && c < 4 && aux_channels) return aux_channels[std::min(c - 2, aux_bus->numChannels - 1)];
+        return nullptr;
+    };
+
+    const int32_t segment = std::min(max_block, buffer_block_);
+    const double latency = shared->latency;
+    for (int32_t pos = start; pos < end;) {
+        const int32_t n = std::min(segment, end - pos);
+        for (int32_t c = 0; c < descriptor.num_inputs; ++c) {
+            double* scratch = in_scratch[static_cast<size_t>(c)].data();
+            if (const Sample* source = source_of(c))
+                std::copy(source + pos, source + pos + n, scratch);
+            else
+                std::fill(scratch, scratch + n, 0.0);
+            in_ptrs[static_cast<size_t>(c)] = scratch;
+        }
+        for (int32_t c = 0; c < descriptor.num_outputs; ++c)
+            out_ptrs[static_cast<size_t>(c)] = out_scratch[static_cast<size_t>(c)].data();
+        midi_in_events.clear();
+        midi_out_events.clear();
+        if (data.inputEvents && descriptor.wants_midi_in == 1) convert_midi_input(data.inputEvents, pos, n);
+
+        shared->program_host.run_block(in_ptrs.data(), descriptor.num_inputs, out_ptrs.data(),
+                                       descriptor.num_outputs, n, &midi_in_events, &midi_out_events);
+
+        if (data.outputEvents && descriptor.wants_midi_out == 1) convert_midi_output(data.outputEvents, pos);
+        for (int32 ch = 0; ch < out_count; ++ch) {
+            Sample* target = out_channels[ch];
+            if (!target) continue;
+            if (ch < descriptor.num_outputs) {
+                const double* result = out_scratch[static_cast<size_t>(ch)].data();
+                for (int32_t j = 0; j < n; ++j) target[pos + j] = static_cast<Sample>(result[j]);
+            } else {
+                std::fill(target + pos, target + pos + n, Sample(0));
+            }
+        }
+        bypass.run<Sample>(dry_left ? dry_left + pos : nullptr, dry_right ? dry_right + pos : nullptr,
+                           out0 ? out0 + pos : nullptr, out0 && out1 ? out1 + pos : nullptr, n, latency,
+                           sample_rate);
+        pos += n;
+    }
+}
+
+void Processor::convert_midi_input(IEventList* events, int32_t pos, int32_t n) {
+    for (int32 index = 0; index < events->getEventCount(); ++index) {
+        Event event{};
+        if (events->getEvent(index, event) != kResultOk) continue;
+        if (event.sampleOffset < pos || event.sampleOffset >= pos + n) continue;
+        MidiEvent message;
+        if (to_midi_event(event, event.sampleOffset - pos, message)) midi_in_events.push_back(message);
+    }
+}
+
+void Processor::convert_midi_output(IEventList* events, int32_t pos) {
+    for (const MidiEvent& message : midi_out_events) {
+        Event event{};
+        if (to_host_event(message, pos + message.offset, event)) events->addEvent(event);
+    }
+}
+
+}  // namespace jsfx::vst3

@@ -1,0 +1,85 @@
+// Processor state: the "JSFXVST3" stream of slider values, the program's
+// serialized state and the bypass switch.
+#include <cmath>
+
+#include "vst3/host_result.h"
+#include "vst3/processor.h"
+#include "vst3/sample_counts.h"
+#include "vst3/state_codec.h"
+
+namespace jsfx::vst3 {
+
+using namespace Steinberg;
+
+namespace {
+
+// The loaded state becomes a new edit point that no snapshot describes yet.
+void start_fresh_edit_history(Shared& shared) {
+    shared.edit_history.clear();
+    if (shared.next_edit <= 65535) shared.current_edit = shared.next_edit++;
+    shared.requested_edit = -1;
+}
+
+}  // namespace
+
+tresult PLUGIN_API Processor::getState(IBStream* state) {
+    if (!state || !shared) return kResultFalse;
+    try {
+        Shared& s = *shared;
+        // A long save of a program that keeps its variables lets the audio go
+        // silent rather than stall the audio thread.
+        const bool announce = !(s.program_host.descriptor->keep_variables && s.last_state_size > 65535);
+        std::string blob;
+        std::vector<SliderValue> values;
+        values.reserve(slider_params.size());
+        {
+            SharedLock lock(s, announce);
+            blob = s.program_host.save_state();
+            for (const SliderParam& param : slider_params) {
+                const double value = s.program().slider_var(param.row->number);
+                // A non-finite value would make the stream unloadable: store the default instead.
+                values.push_back({param.row->number, std::isfinite(value) ? value : param.row->default_value});
+            }
+        }
+        s.last_state_size = blob.size();
+        return write_state(state, values, blob, bypass.target) ? kResultOk : kResultFalse;
+    } catch (...) {
+        return failure_of(std::current_exception());
+    }
+}
+
+tresult PLUGIN_API Processor::setState(IBStream* state) {
+    if (!state || !shared) return kResultFalse;
+    try {
+        std::vector<SliderValue> values;
+        std::string blob;
+        bool bypass_on = false;
+        if (!parse_state(state, values, blob, &bypass_on)) return kResultFalse;
+        bypass.target = bypass_on;
+
+        Shared& s = *shared;
+        SharedLock lock(s, false);
+        start_fresh_edit_history(s);
+        ProgramHost& host = s.program_host;
+        Program& program = s.program();
+        if (host.need_init) host.run_init(false);
+        host.reset_sliders();
+        for (const SliderValue& value : values)
+            if (value.number >= 1 && value.number <= slider_count) program.slider_var(value.number) = value.value;
+        host.load_state(blob);
+        host.sliders_changed = true;
+        if (host.need_init) host.run_init(false);
+        if (host.sliders_changed) {
+            program.on_slider();
+            host.sliders_changed = false;
+        }
+        discard_program_edits(program);
+        s.latency = published_latency(program.pdc_delay);
+        s.restart_pending = true;
+        return kResultOk;
+    } catch (...) {
+        return failure_of(std::current_exception());
+    }
+}
+
+}  // namespace jsfx::vst3

@@ -1,0 +1,71 @@
+#include "vst3/shared.h"
+
+#include "vst3/plugin_info.h"
+
+namespace jsfx::vst3 {
+
+Shared::Shared(std::unique_ptr<Program>& program)
+    : program_host(program, plugin_info().program_descriptor()) {}
+
+SharedLock::SharedLock(Shared& shared, bool announce) : shared_(shared), announce_(announce) {
+    if (announce_) shared_.wait_for_lock = true;
+    shared_.mutex.lock();
+}
+
+SharedLock::~SharedLock() {
+    if (announce_) shared_.wait_for_lock = false;
+    shared_.mutex.unlock();
+}
+
+void discard_program_edits(Program& program) {
+    for (auto& word : program.automate_mask) word.exchange(0);
+    for (auto& word : program.change_mask) word.exchange(0);
+    program.undo_point.exchange(0);
+}
+
+namespace {
+
+// The one process-wide registry, with its own lock and a narrow interface.
+class SharedRegistry {
+public:
+    void enter(const std::shared_ptr<Shared>& shared) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const int64_t id = next_id_++;
+        shared->registry_id = id;
+        entries_[id] = shared;
+    }
+
+    std::shared_ptr<Shared> find(int64_t id) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = entries_.find(id);
+        return it == entries_.end() ? nullptr : it->second.lock();
+    }
+
+    void remove(int64_t id) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.erase(id);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<int64_t, std::weak_ptr<Shared>> entries_;
+    int64_t next_id_ = 1;
+};
+
+SharedRegistry& registry() {
+    static SharedRegistry instance;
+    return instance;
+}
+
+// Constructed at module load, so the registry exists before any processor starts.
+[[maybe_unused]] const SharedRegistry& registry_at_load = registry();
+
+}  // namespace
+
+void register_shared(const std::shared_ptr<Shared>& shared) { registry().enter(shared); }
+
+std::shared_ptr<Shared> find_shared(int64_t id) { return registry().find(id); }
+
+void unregister_shared(int64_t id) { registry().remove(id); }
+
+}  // namespace jsfx::vst3

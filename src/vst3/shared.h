@@ -1,0 +1,86 @@
+#pragma once
+// What the processor, the controller and the editor of one plug-in instance
+// share: the program (inside its host), its drawing context, the mutex that
+// serialises the program's non-drawing sections, the values that cross
+// threads, and the edit history. Pairing goes through a process-wide
+// registry of weak references keyed by a never-reused integer id.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "jsfx/gfx/gfx_context.h"
+#include "jsfx/program.h"
+#include "jsfx/program_host.h"
+
+namespace jsfx::vst3 {
+
+// One slider value of a state stream or a snapshot: slider number and plain value.
+struct SliderValue {
+    int32_t number = 0;
+    double value = 0;
+};
+
+// One undo point: the program's serialized state and its slider values.
+struct EditSnapshot {
+    std::string serialized;
+    std::vector<SliderValue> slider_values;
+};
+
+class Shared {
+public:
+    // Takes ownership of the program (the pointer is left empty) and wraps it
+    // in a ProgramHost with the plug-in's descriptor. The program is
+    // destroyed when construction fails.
+    explicit Shared(std::unique_ptr<Program>& program);
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    Program& program() { return *program_host.program; }
+
+    ProgramHost program_host;
+    GfxContext gfx;
+    std::mutex mutex;
+    std::atomic<bool> reinitializing{false};
+    std::atomic<double> latency{0};
+    std::atomic<bool> restart_pending{false};
+    std::atomic<double> tail{0};
+    std::atomic<bool> wait_for_lock{false};
+    std::atomic<uint64_t> last_state_size{0};
+    std::map<int32_t, EditSnapshot> edit_history;
+    std::atomic<int32_t> current_edit{0};
+    std::atomic<int32_t> requested_edit{-1};
+    int32_t next_edit = 1;
+    int64_t registry_id = 0;
+};
+
+// Holds `shared`'s mutex for a non-audio caller. With `announce` the audio
+// thread waits for the lock instead of outputting silence meanwhile.
+class SharedLock {
+public:
+    SharedLock(Shared& shared, bool announce);
+    ~SharedLock();
+    SharedLock(const SharedLock&) = delete;
+    SharedLock& operator=(const SharedLock&) = delete;
+
+private:
+    Shared& shared_;
+    bool announce_;
+};
+
+// Takes and drops the program's pending automation and change marks and its
+// undo-point request, so that a restore is not reported back as a user edit.
+void discard_program_edits(Program& program);
+
+// Process-wide registry: ids start at 1 and are never reused.
+// Enters `shared` under a new id, which is also stored in its registry_id.
+void register_shared(const std::shared_ptr<Shared>& shared);
+// The live object registered under `id`, or empty.
+std::shared_ptr<Shared> find_shared(int64_t id);
+// Forgets `id`; the object lives on while someone still holds it.
+void unregister_shared(int64_t id);
+
+}  // namespace jsfx::vst3
