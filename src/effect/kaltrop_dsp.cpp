@@ -23,6 +23,7 @@
 
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
+#include "jsfx/convert.h"
 
 namespace jsfx {
 
@@ -91,6 +92,22 @@ struct Store<false> {
         return x;
     }
 };
+
+// A peak follower with hold: a level at or above it is taken at once and
+// held for `hold` frames; then it decays by `factor` per frame.
+template <bool Exact>
+[[gnu::always_inline]] inline double follow(double level, double& value, double& counter, double hold,
+                                            double factor) {
+    if (level >= value) {
+        value = level;
+        counter = hold;
+    } else if (counter > 0) {
+        counter = Store<Exact>::any(counter - 1);
+    } else {
+        value = Store<Exact>::any(value * factor);
+    }
+    return value;
+}
 
 const double init_ln10_20 = flush(std::log(10.0) / 20);
 const double init_db_ln = flush(20 / std::log(10.0));
@@ -166,8 +183,10 @@ void Kaltrop_Program::exact_frame() {
     shape_sample<true, -1, false>(sanitized(s0), sanitized(s1));
     // What this frame left in the look-ahead is read again la frames later.
     // A fast form may resume once everything such a frame wrote has left.
-    exact_ahead_ = fast_ready_ && ordinary(s0, s1) && exact_ahead_ > 0 ? exact_ahead_ - 1
-                                                                                    : static_cast<int>(la);
+    if (fast_ready_ && ordinary(s0, s1) && exact_ahead_ > 0)
+        --exact_ahead_;
+    else
+        exact_ahead_ = std::max(0, to_int(la));
 }
 
 template <int Mode, bool Punch>
@@ -219,26 +238,8 @@ template <bool Exact, int Mode, bool Punch>
     x1 = d1;
 
     // Fast and slow peak followers with hold, average, running maximum.
-    double env = e;
-    if (level >= env) {
-        env = level;
-        hc = hold;
-    } else if (hc > 0) {
-        hc = S::any(hc - 1);
-    } else {
-        env = S::any(env * rel_f);
-    }
-    e = env;
-    double slow = es2;
-    if (level >= slow) {
-        slow = level;
-        hc2 = hold;
-    } else if (hc2 > 0) {
-        hc2 = S::any(hc2 - 1);
-    } else {
-        slow = S::any(slow * rel_s);
-    }
-    es2 = slow;
+    const double env = follow<Exact>(level, e, hc, hold, rel_f);
+    const double slow = follow<Exact>(level, es2, hc2, hold, rel_s);
     const double average = S::any(sl + (env - sl) * c_slow);
     sl = average;
     const double running_max = S::any(max(mxl * c_max, env));
@@ -283,11 +284,11 @@ template <bool Exact, int Mode, bool Punch>
     } else if (gain_mode == 1) {
         if (!Exact && (tail_drop == 0 || kr == 1)) {
             // Inside the body, or at Release Scale x1, the gain is a zero of
-            // either sign, which stores as +0.
+            // either sign, which stores as +0. Elsewhere it is no zero.
         } else if (kr < 1) {
-            gain = S::signed_zero(min(boost_db, min(-tail_drop, floor_db) * (1 - kr)));
+            gain = S::any(min(boost_db, min(-tail_drop, floor_db) * (1 - kr)));
         } else {
-            gain = S::signed_zero(max(-cut_db, (kr - 1) * tail_drop));
+            gain = S::any(max(-cut_db, (kr - 1) * tail_drop));
         }
     } else if (hit_seen) {
         const double target_db = S::signed_zero(-60 * (ns - t0) / t60);
@@ -331,7 +332,7 @@ template <bool Exact, int Mode, bool Punch>
     ga = S::small(ga + (punch_db - ga) * g_att);
 
     // Apply the total gain.
-    const double total = gs + ga;
+    const double total = Exact ? flush(gs + ga) : gs + ga;
     if (std::fabs(total) < 1e-5) {
         gg = S::small(total);
         s0 = d0;

@@ -78,34 +78,14 @@ private:
 
 std::vector<KaltropSettings> all_settings() {
     std::vector<KaltropSettings> s = test::shaping_settings();
-    KaltropSettings k;
-    k.name = "Scale0.5Decay0.5SustainMinus6";
-    k.release_scale = 0.5;
-    k.decay = 0.5;
-    k.sustain = -6;
-    s.push_back(k);
-    k = {};
-    k.name = "SustainMinus80AttackMinus40Gains";
-    k.mode = 0;
-    k.release_sustain = -80;
-    k.attack = -40;
-    k.input_db = 9;
-    k.output_db = -4.5;
-    s.push_back(k);
-    k = {};
-    k.name = "Time3000Decay3Attack100";
-    k.mode = 2;
-    k.release_time = 3000;
-    k.decay = 3;
-    k.attack = 100;
-    s.push_back(k);
-    k = {};
-    k.name = "Time15Sustain12InputMinus24";
-    k.mode = 2;
-    k.release_time = 15;
-    k.sustain = 12;
-    k.input_db = -24;
-    s.push_back(k);
+    // name, mode, attack, decay, sustain, release sustain, release scale, release time, out, theme, in
+    const KaltropSettings more[] = {
+        {"Scale0.5Decay0.5SustainMinus6", 1, 0, 0.5, -6, 0, 0.5, 300, 0, 0, 0},
+        {"SustainMinus80AttackMinus40Gains", 0, -40, 1, 0, -80, 1, 300, -4.5, 0, 9},
+        {"Time3000Decay3Attack100", 2, 100, 3, 0, 0, 1, 3000, 0, 0, 0},
+        {"Time15Sustain12InputMinus24", 2, 0, 1, 12, 0, 1, 15, 0, 0, -24},
+    };
+    s.insert(s.end(), std::begin(more), std::end(more));
     return s;
 }
 
@@ -155,20 +135,12 @@ TEST(KaltropEquivalenceUnusual, FramesAndBlocksOutsideTheFastFormsAgree) {
     const double inf = std::numeric_limits<double>::infinity();
     const double odd[] = {0.0, -0.0, 1e-300, -1e-310, 1e-250, 9.99e4, -1e5, 2e5, nan, inf, -inf, 1e-200, 5e-324};
     std::vector<KaltropSettings> settings = all_settings();
-    KaltropSettings k;
-    k.name = "HugeInputGain";
-    k.input_db = 700;
-    settings.push_back(k);
-    k = {};
-    k.name = "TinySustainAndScale";
-    k.sustain = 1e-35;
-    k.release_scale = 1e300;
-    settings.push_back(k);
-    k = {};
-    k.name = "EndlessTime";
-    k.mode = 2;
-    k.release_time = 1e308;
-    settings.push_back(k);
+    const KaltropSettings outside[] = {
+        {"HugeInputGain", 1, 0, 1, 0, 0, 1, 300, 0, 0, 700},
+        {"TinySustainAndScale", 1, 0, 1, 1e-35, 0, 1e300, 300, 0, 0, 0},
+        {"EndlessTime", 2, 0, 1, 0, 0, 1, 1e308, 0, 0, 0},
+    };
+    settings.insert(settings.end(), std::begin(outside), std::end(outside));
 
     for (double offset : {0.0, 1e-16}) {
         StereoSignal in = test::drum_loop(48000, 0.8, 77);
@@ -181,13 +153,13 @@ TEST(KaltropEquivalenceUnusual, FramesAndBlocksOutsideTheFastFormsAgree) {
                 if (state & 1) in.right[j] = odd[(j * 7 + state) % 13];
             }
         }
-        for (size_t k2 = 0; k2 < settings.size(); ++k2) {
-            SCOPED_TRACE(testing::Message() << settings[k2].name << ", offset " << offset);
+        for (size_t k = 0; k < settings.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << settings[k].name << ", offset " << offset);
             Pair pair(48000, offset);
-            pair.apply(settings[k2]);
+            pair.apply(settings[k]);
             std::string difference;
             for (size_t pos = 0; pos < in.size() && difference.empty(); pos += 300) {
-                if (pos == 300 * 80) pair.apply(settings[(k2 + 1) % settings.size()]);
+                if (pos == 300 * 80) pair.apply(settings[(k + 1) % settings.size()]);
                 difference = pair.block(in, pos, std::min<size_t>(300, in.size() - pos));
             }
             EXPECT_EQ(difference, "");

@@ -32,24 +32,19 @@ inline void reference_sample(Kaltrop_Program& p) {
     }
     // 2. Level.
     p.v = flush(max(std::fabs(spl0), std::fabs(spl1)));
-    // 3. Fast follower with hold.
-    if (p.v >= p.e) {
-        p.e = p.v;
-        p.hc = p.hold;
-    } else if (p.hc > 0) {
-        p.hc = flush(p.hc - 1);
-    } else {
-        p.e = flush(p.e * p.rel_f);
-    }
-    // 4. Slow follower with hold.
-    if (p.v >= p.es2) {
-        p.es2 = p.v;
-        p.hc2 = p.hold;
-    } else if (p.hc2 > 0) {
-        p.hc2 = flush(p.hc2 - 1);
-    } else {
-        p.es2 = flush(p.es2 * p.rel_s);
-    }
+    // 3, 4. Fast and slow followers with hold.
+    auto follow = [&p](double& level, double& counter, double factor) {
+        if (p.v >= level) {
+            level = p.v;
+            counter = p.hold;
+        } else if (counter > 0) {
+            counter = flush(counter - 1);
+        } else {
+            level = flush(level * factor);
+        }
+    };
+    follow(p.e, p.hc, p.rel_f);
+    follow(p.es2, p.hc2, p.rel_s);
     // 5, 6. Average and running maximum.
     p.sl = flush(p.sl + (p.e - p.sl) * p.c_slow);
     p.mxl = flush(max(p.mxl * p.c_max, p.e));
