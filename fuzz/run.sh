@@ -60,11 +60,11 @@ minimal_wave "" 0 > "$work/corpus/wave_reader/minimal.wav"
 minimal_wave 'odd \x03\x00\x00\x00abc\x00' 12 > "$work/corpus/wave_reader/odd_chunk.wav"
 if command -v sox > /dev/null; then
     i=0
-    for spec in "-e signed-integer -b 16 -c 2" "-e signed-integer -b 24 -c 1" "-e signed-integer -b 32 -c 2" \
+    for format in "-e signed-integer -b 16 -c 2" "-e signed-integer -b 24 -c 1" "-e signed-integer -b 32 -c 2" \
                 "-e floating-point -b 32 -c 2" "-e floating-point -b 64 -c 1" "-e signed-integer -b 24 -c 3" \
                 "-e unsigned-integer -b 8 -c 1"; do
         # shellcheck disable=SC2086
-        sox -q -n -r 11025 $spec "$work/corpus/wave_reader/sox_$i.wav" synth 0.003 sine 440 || true
+        sox -q -n -r 11025 $format "$work/corpus/wave_reader/sox_$i.wav" synth 0.003 sine 440 || true
         i=$((i + 1))
     done
 fi

@@ -49,7 +49,7 @@ private:
 };
 
 // One conversion: [flag][digits][.digits] and a letter.
-struct Spec {
+struct Conversion {
     const char* modifiers = nullptr;
     int modifier_count = 0;
     char flag = 0;  // ' ', '-', '+' or 0
@@ -65,34 +65,34 @@ bool is_conversion(char c) { return c != 0 && std::strchr("diuxXcCsSeEfgG", c) !
 void add_digit(int64_t& v, char c) { v = std::min<int64_t>(v * 10 + (c - '0'), number_cap); }
 
 // Parses the modifiers and letter after a '%' starting at `p`; returns the
-// byte after the letter, or null for a malformed specification.
-const char* parse_spec(const char* p, const char* end, Spec& spec) {
-    spec.modifiers = p;
+// byte after the letter, or null for a malformed conversion.
+const char* parse_conversion(const char* p, const char* end, Conversion& conv) {
+    conv.modifiers = p;
     bool seen_digit = false;
     for (;; ++p) {
         if (p == end) return nullptr;
         const char c = *p;
         if (is_conversion(c)) break;
-        if (++spec.modifier_count > max_modifiers) return nullptr;
+        if (++conv.modifier_count > max_modifiers) return nullptr;
         if (c == ' ' || c == '-' || c == '+') {
-            if (spec.modifier_count != 1) return nullptr;
-            spec.flag = c;
+            if (conv.modifier_count != 1) return nullptr;
+            conv.flag = c;
         } else if (c == '.') {
-            if (spec.has_precision) return nullptr;
-            spec.has_precision = true;
+            if (conv.has_precision) return nullptr;
+            conv.has_precision = true;
         } else if (c >= '0' && c <= '9') {
-            if (spec.has_precision) {
-                add_digit(spec.precision, c);
+            if (conv.has_precision) {
+                add_digit(conv.precision, c);
             } else {
-                if (c == '0' && !seen_digit) spec.zero = true;
+                if (c == '0' && !seen_digit) conv.zero = true;
                 seen_digit = true;
-                add_digit(spec.width, c);
+                add_digit(conv.width, c);
             }
         } else {
             return nullptr;
         }
     }
-    spec.conversion = *p;
+    conv.conversion = *p;
     return p + 1;
 }
 
@@ -119,30 +119,30 @@ private:
     int length_ = 0;
 };
 
-// A printf specification with the width left out and the precision given,
+// A printf conversion with the width left out and the precision given,
 // for the C formatter.
-void build_format(const Spec& spec, bool with_width, int64_t precision, char* out) {
+void build_format(const Conversion& conv, bool with_width, int64_t precision, char* out) {
     char* p = out;
     *p++ = '%';
     if (with_width) {
-        std::memcpy(p, spec.modifiers, static_cast<size_t>(spec.modifier_count));
-        p += spec.modifier_count;
+        std::memcpy(p, conv.modifiers, static_cast<size_t>(conv.modifier_count));
+        p += conv.modifier_count;
     } else {
-        if (spec.flag) *p++ = spec.flag;
-        if (spec.has_precision) p += std::snprintf(p, 24, ".%lld", static_cast<long long>(precision));
+        if (conv.flag) *p++ = conv.flag;
+        if (conv.has_precision) p += std::snprintf(p, 24, ".%lld", static_cast<long long>(precision));
     }
-    *p++ = spec.conversion == 'S' ? 's' : spec.conversion;
+    *p++ = conv.conversion == 'S' ? 's' : conv.conversion;
     *p = 0;
 }
 
 // Lays `core` (of full length `core_length`, of which `core` holds at least
 // the first `limit` bytes or all) out in the field width, keeping at most
 // `limit` bytes. `zero_pad` pads with zeros after a leading sign.
-void lay_out(Output& out, const Spec& spec, const char* core, int64_t core_held, int64_t core_length,
+void lay_out(Output& out, const Conversion& conv, const char* core, int64_t core_held, int64_t core_length,
              bool zero_pad, int64_t limit) {
-    const int64_t pad = std::max<int64_t>(0, spec.width - core_length);
+    const int64_t pad = std::max<int64_t>(0, conv.width - core_length);
     const int64_t held = std::min(core_held, limit);
-    if (spec.flag == '-') {
+    if (conv.flag == '-') {
         out.put(core, held);
         out.fill(' ', std::min(pad, limit - held));
     } else if (zero_pad) {
@@ -165,26 +165,26 @@ void lay_out(Output& out, const Spec& spec, const char* core, int64_t core_held,
 
 bool is_integer_conversion(char c) { return c != 0 && std::strchr("diuxX", c) != nullptr; }
 
-void put_number(Output& out, const Spec& spec, double value) {
-    const bool integer = is_integer_conversion(spec.conversion);
+void put_number(Output& out, const Conversion& conv, double value) {
+    const bool integer = is_integer_conversion(conv.conversion);
     const int32_t i = integer ? to_int(value) : 0;
-    const bool direct = spec.width <= direct_limit && spec.precision <= direct_limit;
-    int64_t precision = spec.precision;
+    const bool direct = conv.width <= direct_limit && conv.precision <= direct_limit;
+    int64_t precision = conv.precision;
     int64_t extra = 0;  // digits the capped precision leaves out of the core
     if (!direct) {
         const int64_t cap = integer ? integer_precision_cap : float_precision_cap;
-        const bool padded_by_precision = integer || ((spec.conversion != 'g' && spec.conversion != 'G') &&
+        const bool padded_by_precision = integer || ((conv.conversion != 'g' && conv.conversion != 'G') &&
                                                      std::isfinite(value));
-        if (spec.has_precision && precision > cap) {
+        if (conv.has_precision && precision > cap) {
             if (padded_by_precision) extra = precision - cap;
             precision = cap;
         }
     }
     char format[160];
-    build_format(spec, direct, precision, format);
+    build_format(conv, direct, precision, format);
     char core[number_output_limit + 1];
     int length;
-    if (integer && (spec.conversion == 'd' || spec.conversion == 'i'))
+    if (integer && (conv.conversion == 'd' || conv.conversion == 'i'))
         length = std::snprintf(core, sizeof core, format, i);
     else if (integer)
         length = std::snprintf(core, sizeof core, format, static_cast<unsigned>(i));
@@ -196,28 +196,28 @@ void put_number(Output& out, const Spec& spec, double value) {
         out.put(core, held);
         return;
     }
-    const bool zero_pad = spec.zero && (integer ? !spec.has_precision : std::isfinite(value));
-    lay_out(out, spec, core, held, length + extra, zero_pad, number_output_limit);
+    const bool zero_pad = conv.zero && (integer ? !conv.has_precision : std::isfinite(value));
+    lay_out(out, conv, core, held, length + extra, zero_pad, number_output_limit);
 }
 
-void put_string(Output& out, const Spec& spec, const std::string* text) {
+void put_string(Output& out, const Conversion& conv, const std::string* text) {
     const int64_t room = string_output_limit - out.length();
     if (room <= 0) return;
-    if (spec.modifier_count == 0) {
+    if (conv.modifier_count == 0) {
         if (text) out.put(text->data(), std::min<int64_t>(static_cast<int64_t>(text->size()), room));
         return;
     }
     const char* bytes = text ? text->c_str() : "";
-    if (spec.width <= direct_limit && spec.precision <= direct_limit) {
+    if (conv.width <= direct_limit && conv.precision <= direct_limit) {
         char format[160];
-        build_format(spec, true, spec.precision, format);
+        build_format(conv, true, conv.precision, format);
         const int length = std::snprintf(out.end(), static_cast<size_t>(room) + 1, format, bytes);
         if (length > 0) out.grow(static_cast<int>(std::min<int64_t>(length, room)));
         return;
     }
-    const size_t limit = spec.has_precision ? static_cast<size_t>(spec.precision) : SIZE_MAX;
+    const size_t limit = conv.has_precision ? static_cast<size_t>(conv.precision) : SIZE_MAX;
     const int64_t core_length = static_cast<int64_t>(strnlen(bytes, limit));
-    lay_out(out, spec, bytes, core_length, core_length, false, room);
+    lay_out(out, conv, bytes, core_length, core_length, false, room);
 }
 
 // %C: a character code packed into up to four bytes, most significant first.
@@ -258,17 +258,17 @@ int format_into(Program& p, const char* format_begin, const char* format_end, ch
             ++f;
             continue;
         }
-        Spec spec;
-        f = parse_spec(f, format_end, spec);
+        Conversion conv;
+        f = parse_conversion(f, format_end, conv);
         if (!f) return -1;
         const double value = next_arg < argc ? *args[next_arg] : 0.0;
         ++next_arg;
-        switch (spec.conversion) {
+        switch (conv.conversion) {
             case 'c': out.put(static_cast<char>(to_byte(value))); break;
             case 'C': put_packed(out, value); break;
             case 's':
-            case 'S': put_string(out, spec, p.get_string(value)); break;
-            default: put_number(out, spec, value); break;
+            case 'S': put_string(out, conv, p.get_string(value)); break;
+            default: put_number(out, conv, value); break;
         }
     }
     return out.length();
