@@ -132,8 +132,18 @@ tresult PLUGIN_API CPluginFactory::createInstance(FIDString cid, FIDString iid, 
 }
 
 tresult PLUGIN_API CPluginFactory::setHostContext(FUnknown* context) {
-    host_context = context;
-    return kResultOk;
+    IPtr<FUnknown> previous;
+    {
+        std::lock_guard<std::mutex> lock(factory_mutex);
+        previous = host_context;
+        host_context = context;
+    }
+    return kResultOk;  // the previous context is released outside the lock
+}
+
+IPtr<FUnknown> CPluginFactory::hostContext() const {
+    std::lock_guard<std::mutex> lock(factory_mutex);
+    return host_context;
 }
 
 IPluginFactory* acquire_module_factory(const PFactoryInfo& info, void (*populate)(CPluginFactory&)) {
@@ -150,6 +160,18 @@ IPluginFactory* acquire_module_factory(const PFactoryInfo& info, void (*populate
     }
     module_factory = factory;
     return factory;
+}
+
+IPtr<FUnknown> module_host_context() {
+    CPluginFactory* factory = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(factory_mutex);
+        if (module_factory && module_factory->try_add_ref()) factory = module_factory;
+    }
+    if (!factory) return nullptr;
+    IPtr<FUnknown> context = factory->hostContext();
+    factory->release();  // may destroy the factory, which takes factory_mutex
+    return context;
 }
 
 }  // namespace Steinberg

@@ -26,6 +26,8 @@ public:
 
     // Adds a reference unless the count already reached zero (the factory is being destroyed).
     bool try_add_ref();
+    // The context given to setHostContext, or null.
+    IPtr<FUnknown> hostContext() const;
 
     //--- FUnknown
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
@@ -65,5 +67,9 @@ private:
 // released the factory is gone and the next call builds a new one.
 // Thread-safe. Returns null when the factory cannot be created.
 IPluginFactory* acquire_module_factory(const PFactoryInfo& info, void (*populate)(CPluginFactory&));
+
+// The context the host gave the module's live factory through
+// setHostContext (where Linux hosts may offer their run loop), or null.
+IPtr<FUnknown> module_host_context();
 
 }  // namespace Steinberg

@@ -1,8 +1,13 @@
+// Controller set-up and host calls: parameter publication, pairing, the
+// processor's state, conversions, host sets of "Edit state" and the sliders,
+// and the 30 ms timer.
 #include "vst3/controller.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "pluginterfaces/base/ustring.h"
+#include "sdk/plugin_factory.h"
 #include "sdk/string_convert.h"
 #include "vst3/host_result.h"
 #include "vst3/param_events.h"
@@ -13,11 +18,18 @@ namespace jsfx::vst3 {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
+Controller::~Controller() = default;
+
+double Controller::steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 tresult PLUGIN_API Controller::initialize(FUnknown* context) {
-    const tresult result = EditControllerEx1::initialize(context);
-    if (result != kResultOk) return result;
     try {
+        const tresult result = EditControllerEx1::initialize(context);
+        if (result != kResultOk) return result;
         publish_parameters();
+        start_timer(context);
         return kResultOk;
     } catch (...) {
         return failure_of(std::current_exception());
@@ -41,11 +53,47 @@ void Controller::publish_parameters() {
     }
     parameters.addParameter(u"Bypass", nullptr, 1, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
                             bypass_param_id);
-    parameters.addParameter(u"Edit state", nullptr, 65535, 0, 0, edit_state_param_id);
+    parameters.addParameter(u"Edit state", nullptr, max_edit_index, 0, 0, edit_state_param_id);
+}
+
+// Linux has no timer of its own for plug-ins: the timer runs on the run loop
+// that the host offers with the context given to initialize, or else with
+// the one given to the factory. Without either it is polled from host calls
+// until an editor lends its plug frame's run loop.
+void Controller::start_timer(FUnknown* context) {
+    timer = Timer::create(this, controller_timer_ms);
+    host_run_loop_ = query_run_loop(context);
+    if (!host_run_loop_) host_run_loop_ = query_run_loop(module_host_context());
+    if (timer && host_run_loop_) timer->attach(host_run_loop_);
+}
+
+void Controller::use_editor_run_loop(Linux::IRunLoop* run_loop) {
+    if (!timer) return;
+    if (run_loop && timer->attach(run_loop)) return;
+    timer->attach(host_run_loop_);  // back to the host's run loop, or to polling
+}
+
+void Controller::run_timer_without_run_loop() {
+    if (timer && !timer->attached()) timer->poll();
+}
+
+void Controller::onTimer(Timer*) {
+    try {
+        apply_requested_snapshot(*this);
+        if (!shared) return;
+        if (shared->restart_pending.exchange(false) && componentHandler)
+            componentHandler->restartComponent(kLatencyChanged);
+        // With an editor open, the view's frames push the program's changes.
+        if (!open_editor) sync_to_host(false);
+    } catch (...) {
+        // Nothing unwinds into the host's run loop; the next tick tries again.
+    }
 }
 
 tresult PLUGIN_API Controller::terminate() {
     try {
+        timer.reset();  // leaves the run loop
+        host_run_loop_ = nullptr;
         shared.reset();
         return EditControllerEx1::terminate();
     } catch (...) {
@@ -61,6 +109,7 @@ tresult PLUGIN_API Controller::notify(IMessage* message) {
         int64 id = 0;
         if (!attributes || attributes->getInt("id", id) != kResultOk) return kResultOk;
         shared = find_shared(id);
+        if (shared) sync_to_host(false);
         return kResultOk;
     } catch (...) {
         return failure_of(std::current_exception());
@@ -73,11 +122,16 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
         std::string blob;
         bool bypass_on = false;
         if (!state || !parse_state(state, values, blob, &bypass_on)) return kResultFalse;
-        EditControllerEx1::setParamNormalized(edit_state_param_id, shared ? shared->current_edit / 65535.0 : 0.0);
-        setParamNormalized(bypass_param_id, bypass_on ? 1.0 : 0.0);
-        for (const SliderValue& value : values)
-            if (const SliderParam* param = find_slider_param(slider_params, value.number))
-                EditControllerEx1::setParamNormalized(static_cast<ParamID>(value.number), normalize(*param, value.value));
+        EditControllerEx1::setParamNormalized(edit_state_param_id, shared ? edit_state_value(shared->current_edit) : 0.0);
+        EditControllerEx1::setParamNormalized(bypass_param_id, bypass_on ? 1.0 : 0.0);
+        for (const SliderValue& value : values) {
+            const auto id = static_cast<ParamID>(value.number);
+            if (const SliderParam* param = find_slider(id)) {
+                host_sets[id].pending = false;
+                EditControllerEx1::setParamNormalized(id, normalize(*param, value.value));
+            }
+        }
+        if (shared) sync_to_host(false);
         return kResultOk;
     } catch (...) {
         return failure_of(std::current_exception());
@@ -85,12 +139,17 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
 }
 
 const SliderParam* Controller::find_slider(ParamID id) const {
-    if (id < 1 || id > 256) return nullptr;
+    if (id < 1 || id >= param_rows) return nullptr;
     return find_slider_param(slider_params, static_cast<int32_t>(id));
+}
+
+double Controller::program_normalized(const SliderParam& param) const {
+    return normalize(param, shared->program().slider_var(param.row->number));
 }
 
 tresult PLUGIN_API Controller::getParamStringByValue(ParamID id, ParamValue normalized, String128 string) {
     try {
+        run_timer_without_run_loop();
         if (!string) return kInvalidArgument;
         if (id == bypass_param_id) {
             UString(string, 128).fromAscii(normalized >= 0.5 ? "On" : "Off");
@@ -129,6 +188,45 @@ ParamValue PLUGIN_API Controller::normalizedParamToPlain(ParamID id, ParamValue 
 ParamValue PLUGIN_API Controller::plainParamToNormalized(ParamID id, ParamValue plain) {
     if (const SliderParam* param = find_slider(id)) return normalize(*param, plain);
     return EditControllerEx1::plainParamToNormalized(id, plain);
+}
+
+ParamValue PLUGIN_API Controller::getParamNormalized(ParamID id) {
+    try {
+        run_timer_without_run_loop();
+    } catch (...) {
+    }
+    return EditControllerEx1::getParamNormalized(id);
+}
+
+tresult PLUGIN_API Controller::setParamNormalized(ParamID id, ParamValue normalized) {
+    try {
+        run_timer_without_run_loop();
+        if (shared && id == edit_state_param_id) {
+            // The host's undo or redo: only a stored undo point, or the current one, can be set.
+            const int32_t index = edit_index_of(normalized);
+            {
+                SharedLock lock(*shared, true);
+                if (index != shared->current_edit && !shared->edit_history.contains(index)) return kInvalidArgument;
+            }
+            shared->requested_edit = index;
+            apply_requested_snapshot(*this);
+        } else if (shared) {
+            if (const SliderParam* param = find_slider(id)) {
+                HostSet& row = host_sets[id];
+                row.pending = true;
+                row.program_value = program_normalized(*param);
+                row.host_value = normalized;
+            }
+        }
+        return EditControllerEx1::setParamNormalized(id, normalized);
+    } catch (...) {
+        return failure_of(std::current_exception());
+    }
+}
+
+IPlugView* PLUGIN_API Controller::createView(FIDString) {
+    // The editor window is not part of this build yet: hosts get no view.
+    return nullptr;
 }
 
 }  // namespace jsfx::vst3

@@ -2,27 +2,56 @@
 // The plug-in's edit controller: one host parameter per slider of the
 // program plus "Bypass" and "Edit state", value and text conversions through
 // the shared slider mapping, the processor's state mirrored into the
-// parameters, and pairing with the processor's shared state.
+// parameters, pairing with the processor's shared state, and the main-thread
+// work that keeps the host informed of what the program changes by itself:
+// slider values, latency, and undo steps the host asked for.
+// Every host-facing call catches what it might throw: no exception ever
+// reaches the host.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
+#include "sdk/timer.h"
+#include "vst3/edit_history.h"
 #include "vst3/shared.h"
 #include "vst3/slider_param.h"
 
 namespace jsfx::vst3 {
 
-class Controller : public Steinberg::Vst::EditControllerEx1 {
+class Editor;
+
+inline constexpr Steinberg::uint32 controller_timer_ms = 30;
+
+class Controller : public Steinberg::Vst::EditControllerEx1, public Steinberg::ITimerCallback {
 public:
     using tresult = Steinberg::tresult;
     using ParamID = Steinberg::Vst::ParamID;
     using ParamValue = Steinberg::Vst::ParamValue;
 
-    Controller() = default;
+    // A host change of a slider that the program has not taken up yet.
+    struct HostSet {
+        bool pending = false;
+        double program_value = 0;  // normalized program value when the host set it
+        double host_value = 0;     // normalized value the host set
+    };
+    // An edit gesture open towards the host.
+    struct Gesture {
+        bool editing = false;     // beginEdit sent, endEdit not yet
+        double last_change = 0;   // steady-clock seconds of the last change sent
+    };
+    static constexpr size_t param_rows = 257;  // indexed by slider number; row 0 unused
 
+    Controller() = default;
+    ~Controller() override;
+
+    //--- from IPluginBase and IConnectionPoint
     tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     tresult PLUGIN_API terminate() override;
     tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+
+    //--- from IEditController
     tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue normalized,
                                              Steinberg::Vst::String128 string) override;
@@ -30,15 +59,59 @@ public:
                                              ParamValue& normalized) override;
     ParamValue PLUGIN_API normalizedParamToPlain(ParamID id, ParamValue normalized) override;
     ParamValue PLUGIN_API plainParamToNormalized(ParamID id, ParamValue plain) override;
+    ParamValue PLUGIN_API getParamNormalized(ParamID id) override;
+    tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue normalized) override;
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+    //--- from ITimerCallback: every 30 ms on the host's main thread
+    void onTimer(Steinberg::Timer* timer) override;
+
+    // Pushes the program's slider changes to the host: during an editor
+    // interaction as edit gestures, otherwise by updating the parameters and
+    // asking the host to re-read them.
+    void sync_to_host(bool interactive);
+    // The editor `editor` closes: open gestures and the group edit end.
+    void editor_closed(Editor* editor);
+    // The run loop of the editor's plug frame while an editor is open (null
+    // when it closes): the timer runs on it when the host offered none before.
+    void use_editor_run_loop(Steinberg::Linux::IRunLoop* run_loop);
 
     // The slider entry for a parameter id, or null for other ids.
     const SliderParam* find_slider(ParamID id) const;
+    // Whether the host's component handler takes group edits and dirty state.
+    bool has_handler2() const { return componentHandler2 != nullptr; }
+
+    // Tells the host about the new undo point `index`, inside the current
+    // group edit (opened here when none is).
+    void report_edit_state(int32_t index);
+    // After an undo step: the parameters follow the restored program.
+    void mirror_restored_state(int32_t index);
 
     std::shared_ptr<Shared> shared;
     std::vector<SliderParam> slider_params;
+    std::unique_ptr<Steinberg::Timer> timer;
+    Editor* open_editor = nullptr;  // not owned: the host holds the view
+    bool group_edit_open = false;
+    int32_t editor_width = 0;
+    int32_t editor_height = 0;
+    double zoom = 0;
+    double os_scale = 1.0;
+    std::array<HostSet, param_rows> host_sets{};
+    std::array<Gesture, param_rows> gestures{};
+    // Steady-clock seconds; replaceable so gesture timing can be tested.
+    double (*clock)() = &steady_seconds;
+
+    static double steady_seconds();
 
 private:
     void publish_parameters();
+    void start_timer(Steinberg::FUnknown* context);
+    // Without any run loop the timer's work runs from main-thread host calls
+    // once a period has passed.
+    void run_timer_without_run_loop();
+    double program_normalized(const SliderParam& param) const;
+
+    Steinberg::IPtr<Steinberg::Linux::IRunLoop> host_run_loop_;  // offered by the host context
 };
 
 }  // namespace jsfx::vst3

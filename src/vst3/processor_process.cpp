@@ -40,14 +40,6 @@ void zero_bus(AudioBusBuffers& bus, int32 num_samples) {
         if (channels[ch]) std::fill(channels[ch], channels[ch] + num_samples, Sample(0));
 }
 
-// Edit-history index of an "Edit state" value (not NaN), saturating.
-int32_t edit_index_of(double normalized) {
-    const double index = std::round(normalized * 65535.0);
-    if (index >= 2147483647.0) return INT32_MAX;
-    if (index <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(index);
-}
-
 }  // namespace
 
 void output_silence(ProcessData& data) {

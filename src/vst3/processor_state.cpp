@@ -4,7 +4,6 @@
 
 #include "vst3/host_result.h"
 #include "vst3/processor.h"
-#include "vst3/sample_counts.h"
 #include "vst3/state_codec.h"
 
 namespace jsfx::vst3 {
@@ -67,15 +66,7 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
         for (const SliderValue& value : values)
             if (value.number >= 1 && value.number <= slider_count) program.slider_var(value.number) = value.value;
         host.load_state(blob);
-        host.sliders_changed = true;
-        if (host.need_init) host.run_init(false);
-        if (host.sliders_changed) {
-            program.on_slider();
-            host.sliders_changed = false;
-        }
-        discard_program_edits(program);
-        s.latency = published_latency(program.pdc_delay);
-        s.restart_pending = true;
+        settle_restored_program(s);
         return kResultOk;
     } catch (...) {
         return failure_of(std::current_exception());

@@ -1,6 +1,9 @@
 #include "vst3/shared.h"
 
+#include <map>
+
 #include "vst3/plugin_info.h"
+#include "vst3/sample_counts.h"
 
 namespace jsfx::vst3 {
 
@@ -21,6 +24,20 @@ void discard_program_edits(Program& program) {
     for (auto& word : program.automate_mask) word.exchange(0);
     for (auto& word : program.change_mask) word.exchange(0);
     program.undo_point.exchange(0);
+}
+
+void settle_restored_program(Shared& shared) {
+    ProgramHost& host = shared.program_host;
+    Program& program = shared.program();
+    host.sliders_changed = true;
+    if (host.need_init) host.run_init(false);
+    if (host.sliders_changed) {
+        program.on_slider();
+        host.sliders_changed = false;
+    }
+    discard_program_edits(program);
+    shared.latency = published_latency(program.pdc_delay);
+    shared.restart_pending = true;
 }
 
 namespace {

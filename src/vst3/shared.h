@@ -6,29 +6,15 @@
 // registry of weak references keyed by a never-reused integer id.
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/program.h"
 #include "jsfx/program_host.h"
+#include "vst3/edit_history.h"
 
 namespace jsfx::vst3 {
-
-// One slider value of a state stream or a snapshot: slider number and plain value.
-struct SliderValue {
-    int32_t number = 0;
-    double value = 0;
-};
-
-// One undo point: the program's serialized state and its slider values.
-struct EditSnapshot {
-    std::string serialized;
-    std::vector<SliderValue> slider_values;
-};
 
 class Shared {
 public:
@@ -50,10 +36,13 @@ public:
     std::atomic<double> tail{0};
     std::atomic<bool> wait_for_lock{false};
     std::atomic<uint64_t> last_state_size{0};
-    std::map<int32_t, EditSnapshot> edit_history;
+    // The fields of the edit history change only under `mutex`, except the
+    // atomics: the audio thread stores requested_edit, and current_edit is
+    // read without the lock for quick comparisons.
+    EditHistory edit_history;
     std::atomic<int32_t> current_edit{0};
-    std::atomic<int32_t> requested_edit{-1};
-    int32_t next_edit = 1;
+    std::atomic<int32_t> requested_edit{-1};  // -1: none
+    int32_t next_edit = 1;                    // stops at 65536
     int64_t registry_id = 0;
 };
 
@@ -74,6 +63,12 @@ private:
 // Takes and drops the program's pending automation and change marks and its
 // undo-point request, so that a restore is not reported back as a user edit.
 void discard_program_edits(Program& program);
+
+// After slider values and a serialized state were written into the program
+// (a state load or an undo step; the caller holds the mutex): runs @init when
+// it is due and @slider, drops the edit marks this caused, publishes the
+// latency and asks the controller to announce it.
+void settle_restored_program(Shared& shared);
 
 // Process-wide registry: ids start at 1 and are never reused.
 // Enters `shared` under a new id, which is also stored in its registry_id.

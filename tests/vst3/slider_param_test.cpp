@@ -12,6 +12,7 @@
 
 #include "effect/kaltrop_program.h"
 #include "support/test_paths.h"
+#include "vst3/support/comma_locale.h"
 #include "vst3/slider_param.h"
 
 namespace jsfx::vst3 {
@@ -125,30 +126,15 @@ TEST(SliderParam, DegenerateAndNonFiniteValues) {
     EXPECT_EQ(out, 10.0);
 }
 
-// Compiles a German locale (decimal comma) into `dir` and makes it the
-// numeric locale; false where the locale sources are not installed.
-bool use_comma_locale(const test::TempDir& dir) {
-    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return false;
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (dir.path() / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1) return false;
-    setenv("LOCPATH", dir.str().c_str(), 1);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return false;
-    char probe[8];
-    std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
-    return std::string(probe) == "1,5";
-}
-
 TEST(SliderParam, FormatsAndParsesTheSameInACommaLocale) {
     test::TempDir dir;
-    if (!use_comma_locale(dir)) GTEST_SKIP() << "no German locale sources (Debian package locales)";
+    if (!test::use_comma_locale(dir)) GTEST_SKIP() << "no German locale sources (Debian package locales)";
     const SliderDescriptor r = row(-100, 100, 0.01);
     const SliderParam p = make_slider_param(r);
     const std::string text = format_value(p, 12.5);
     double out = 0;
     const bool parsed = parse_value(p, "12.75", out);
-    std::setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
+    test::use_c_locale();
     EXPECT_EQ(text, "12.50");
     EXPECT_TRUE(parsed);
     EXPECT_EQ(out, 12.75);

@@ -1,7 +1,10 @@
 #include "vst3/support/host_objects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace jsfx::test {
 
@@ -51,6 +54,31 @@ tresult PLUGIN_API EventList::getEvent(int32 index, Event& e) {
 tresult PLUGIN_API EventList::addEvent(Event& e) {
     events.push_back(e);
     return kResultOk;
+}
+
+tresult RecordingComponentHandler::record(const char* name, ParamID id, double value) {
+    calls.push_back({name, id, value});
+    if (throw_on == name) throw std::bad_alloc();
+    return kResultOk;
+}
+
+std::vector<std::string> RecordingComponentHandler::summary() const {
+    std::vector<std::string> lines;
+    for (const Call& call : calls) {
+        std::string line = call.name;
+        if (call.name == "beginEdit" || call.name == "performEdit" || call.name == "endEdit")
+            line.append(" ").append(std::to_string(call.id));
+        else if (call.name == "restartComponent" || call.name == "setDirty")
+            line.append(" ").append(std::to_string(static_cast<long>(call.value)));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+double RecordingComponentHandler::last_performed(ParamID id) const {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        if (it->name == "performEdit" && it->id == id) return it->value;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 tresult PLUGIN_API ByteStream::read(void* buffer, int32 numBytes, int32* numBytesRead) {

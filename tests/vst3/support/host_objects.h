@@ -112,13 +112,16 @@ public:
     tresult PLUGIN_API startGroupEdit() override { return record("startGroupEdit"); }
     tresult PLUGIN_API finishGroupEdit() override { return record("finishGroupEdit"); }
 
+    // The calls as short texts: "beginEdit 2", "performEdit 2", "restartComponent 4", "setDirty 1", "startGroupEdit".
+    std::vector<std::string> summary() const;
+    // The value of the last performEdit of `id`, or NaN when there was none.
+    double last_performed(Steinberg::Vst::ParamID id) const;
+
     std::vector<Call> calls;
+    std::string throw_on;  // a call of this name throws std::bad_alloc (after being recorded)
 
 private:
-    tresult record(const char* name, Steinberg::Vst::ParamID id = 0, double value = 0) {
-        calls.push_back({name, id, value});
-        return Steinberg::kResultOk;
-    }
+    tresult record(const char* name, Steinberg::Vst::ParamID id = 0, double value = 0);
 };
 
 // A byte stream over a std::string. With a write limit, writes past it fail

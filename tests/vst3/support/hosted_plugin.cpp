@@ -21,8 +21,11 @@ IPtr<Interface> query(FUnknown* object) {
 
 }  // namespace
 
-HostedPlugin::HostedPlugin(PluginModule& module) {
-    IPluginFactory3* factory = module.factory();
+HostedPlugin::HostedPlugin(PluginModule& module, HostOptions options) : HostedPlugin(module.factory(), options) {}
+
+HostedPlugin::HostedPlugin(IPluginFactory* factory, HostOptions options) {
+    if (options.run_loop_in_context) host_context_.run_loop = &run_loop;
+    run_loop.refuse_timers = options.refuse_timers;
     // The processor class is listed first and the controller second.
     PClassInfo processor_info{};
     PClassInfo controller_info{};
@@ -39,7 +42,7 @@ HostedPlugin::HostedPlugin(PluginModule& module) {
     if (factory->createInstance(controller_info.cid, IEditController::iid, &object) == kResultOk) {
         controller_ = owned(static_cast<IEditController*>(object));
         controller_->initialize(&host_context_);
-        controller_->setComponentHandler(&handler);
+        if (options.component_handler) controller_->setComponentHandler(&handler);
         component_point_ = query<IConnectionPoint>(component_);
         controller_point_ = query<IConnectionPoint>(controller_);
         if (component_point_ && controller_point_) {

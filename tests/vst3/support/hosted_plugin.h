@@ -14,12 +14,22 @@
 #include "vst3/support/host_objects.h"
 #include "vst3/support/plugin_module.h"
 #include "vst3/support/process_block.h"
+#include "vst3/support/run_loop.h"
 
 namespace jsfx::test {
 
+// How the host presents itself to the plug-in.
+struct HostOptions {
+    bool run_loop_in_context = true;  // the host context answers Linux::IRunLoop
+    bool component_handler = true;    // the controller gets `handler`
+    bool refuse_timers = false;       // the run loop refuses to register timers
+};
+
 class HostedPlugin {
 public:
-    explicit HostedPlugin(PluginModule& module);
+    explicit HostedPlugin(PluginModule& module, HostOptions options = {});
+    // Made by any factory listing the processor first and the controller second.
+    explicit HostedPlugin(Steinberg::IPluginFactory* factory, HostOptions options = {});
     ~HostedPlugin();
     HostedPlugin(const HostedPlugin&) = delete;
     HostedPlugin& operator=(const HostedPlugin&) = delete;
@@ -43,10 +53,14 @@ public:
     std::string get_state(Steinberg::tresult* result = nullptr);
     Steinberg::tresult set_state(const std::string& bytes);
 
+    // One tick of the host's run loop: every registered timer fires once.
+    void tick() { run_loop.fire_timers(); }
+
+    TestRunLoop run_loop;
     RecordingComponentHandler handler;
 
 private:
-    Steinberg::Vst::HostApplication host_context_;
+    RunLoopHostContext host_context_;
     Steinberg::IPtr<Steinberg::Vst::IComponent> component_;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor_;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller_;
