@@ -95,6 +95,11 @@ public:
     // operation on a bitmap calls it first, so the picture keeps the order
     // of the calls.
     void flush_hq();
+    // The one entry of every anti-aliased fill: the shape's coverage joins
+    // the pending batch when target, colour, opacity and blend mode are the
+    // batch's, else the batch is composited first. A null target or a shape
+    // that draws nothing does nothing at all.
+    void hq_fill(Program& program, Bitmap* target, const HqShape& shape);
 
     // The clear colour of a gfx_clear value: red from its low byte, green
     // from the middle byte, blue from the third, alpha 0.

@@ -43,6 +43,12 @@ void fill_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint3
     }
 }
 
+void blend_point(Bitmap& bitmap, int64_t x, int64_t y, const ColorBlend& blend) {
+    if (!blend.draws() || !inside(bitmap, x, y)) return;
+    uint32_t& p = bitmap.row(static_cast<int32_t>(y))[x];
+    p = blend.apply(p);
+}
+
 void blend_row(Bitmap& bitmap, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend) {
     if (!blend.draws() || y < 0 || y >= bitmap.height()) return;
     const int64_t lo = std::max<int64_t>(std::min(x0, x1), 0);
@@ -71,6 +77,17 @@ void draw_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint3
     if (y1 - y0 < 2) return;
     blend_column(bitmap, x0, y0 + 1, y1 - 1, blend);
     if (x1 > x0) blend_column(bitmap, x1, y0 + 1, y1 - 1, blend);
+}
+
+WeightedBlend::WeightedBlend(uint32_t colour, int32_t call_weight, int mode)
+    : colour_(colour), weight_(call_weight), mode_(mode & blend_mode::mode_mask) {
+    draws_ = constant_blend(colour, call_weight, mode).draws();
+}
+
+void WeightedBlend::blend(Bitmap& bitmap, int64_t x, int64_t y, int32_t pixel_weight) const {
+    if (!draws_ || !inside(bitmap, x, y)) return;
+    uint32_t& p = bitmap.row(static_cast<int32_t>(y))[x];
+    p = blend_pixel(p, colour_, pixel_weight, mode_);
 }
 
 }  // namespace jsfx

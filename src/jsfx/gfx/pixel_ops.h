@@ -29,9 +29,32 @@ void fill_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint3
 void draw_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
                int mode);
 
+// Blends the pixel at (x, y); nothing outside the bitmap.
+void blend_point(Bitmap& bitmap, int64_t x, int64_t y, const ColorBlend& blend);
+
 // Blends columns x0..x1 of row y (either order, inclusive), clipped.
 void blend_row(Bitmap& bitmap, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend);
 // Blends rows y0..y1 of column x (either order, inclusive), clipped.
 void blend_column(Bitmap& bitmap, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend);
+
+// Calls whose weight varies from pixel to pixel (anti-aliased lines and
+// circles, glyph cells, gradients): the call's weight passes the gates of
+// constant_blend once, then every pixel goes through the general formula of
+// the mode at its own weight. A pixel weight of 0 leaves the pixel alone in
+// every mode (the HSV round trip included).
+class WeightedBlend {
+public:
+    WeightedBlend(uint32_t colour, int32_t call_weight, int mode);
+
+    bool draws() const { return draws_; }
+    int32_t call_weight() const { return weight_; }
+    void blend(Bitmap& bitmap, int64_t x, int64_t y, int32_t pixel_weight) const;
+
+private:
+    uint32_t colour_;
+    int32_t weight_;
+    int mode_;
+    bool draws_;
+};
 
 }  // namespace jsfx

@@ -1,0 +1,25 @@
+// The context's entry to the anti-aliased renderer: fills of one style merge
+// into one pending batch, which is composited when the style changes or any
+// other operation touches a bitmap (flush_hq).
+#include "jsfx/gfx/gfx_context.h"
+#include "jsfx/program.h"
+
+namespace jsfx {
+
+void GfxContext::hq_fill(Program& program, Bitmap* target, const HqShape& shape) {
+    if (!target || !hq_shape_drawable(shape)) return;
+    const uint32_t colour = current_color(program);
+    const float alpha = current_opacity(program);
+    const int32_t mode = current_blend_mode(program);
+    // A NaN opacity never equals the batch's, so it never joins a batch.
+    const bool same_style = target == hq_target && colour == hq_color && alpha == hq_alpha && mode == hq_mode;
+    if (hq.holds_coverage() && !same_style) hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);
+    touch_bitmap(target, program);
+    hq_target = target;
+    hq_color = colour;
+    hq_alpha = alpha;
+    hq_mode = mode;
+    hq.hq_add_contours(shape, target->width(), target->height());
+}
+
+}  // namespace jsfx
