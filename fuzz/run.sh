@@ -7,6 +7,8 @@
 #
 #   FUZZ_SECONDS   run time of each target in seconds (default 60)
 #   FUZZ_WORK_DIR  folder for the binary, corpus and artifacts (default: a new temporary one)
+#   FUZZ_JOBS      parallel compiles (default: the number of processors)
+#   KALTROP_VST3_SDK_DIR  the VST 3 SDK subset (default: Debian's, as in the CMake build)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,15 +20,40 @@ keep_work=1
 cleanup() { if [[ $keep_work == 0 && -z "${FUZZ_WORK_DIR:-}" ]]; then rm -rf "$work"; fi; }
 trap cleanup EXIT
 
-build_target() {  # $1: target name; the rest: sources (under src/) and link flags it needs
+sdk="${KALTROP_VST3_SDK_DIR:-/usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK}"
+compile_jobs="${FUZZ_JOBS:-$(nproc)}"
+# One set of flags for every object, so the targets share what they have in
+# common. The SDK's debug checks are off, as in the CMake build.
+# The libraries the run time builds on, as in src/CMakeLists.txt.
+program_libraries=(sndfile freetype2 fontconfig)
+read -ra program_cflags <<< "$(pkg-config --cflags "${program_libraries[@]}")"
+read -ra program_libs <<< "$(pkg-config --libs "${program_libraries[@]}")"
+cxx_flags=(-std=c++20 -g -O1 "-fsanitize=fuzzer,address,undefined" -fno-sanitize-recover=all
+           -I "$root/src" -I "$root/tests" -isystem "$sdk" -DRELEASE=1 "${program_cflags[@]}")
+
+compile() {  # $1: source; $2: object
+    local quiet=()
+    [[ $1 == "$sdk"/* ]] && quiet=(-w)  # third-party code: its warnings are not ours to fix
+    mkdir -p "$(dirname "$2")"
+    "$cxx" "${cxx_flags[@]}" "${quiet[@]}" -c "$1" -o "$2.part" && mv "$2.part" "$2"
+}
+
+build_target() {  # $1: target name; the rest: sources (under src/, or absolute paths) and link flags it needs
     local name="$1"; shift
-    local args=() arg
-    for arg in "$@"; do
-        if [[ $arg == -* ]]; then args+=("$arg"); else args+=("$root/src/$arg"); fi
-    done
+    local objects=() link_flags=() pids=() arg source object pid
     echo "fuzz: building $name with $cxx in $work"
-    "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-        -I "$root/src" -I "$root/tests" "$root/fuzz/${name}_fuzz.cpp" "${args[@]}" -o "$work/${name}_fuzz"
+    for arg in "$@"; do
+        if [[ $arg == -* ]]; then link_flags+=("$arg"); continue; fi
+        if [[ $arg == /* ]]; then source="$arg"; else source="$root/src/$arg"; fi
+        object="$work/obj$source.o"
+        objects+=("$object")
+        [[ -f $object ]] && continue  # built for an earlier target
+        compile "$source" "$object" &
+        pids+=($!)
+        if ((${#pids[@]} >= compile_jobs)); then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+    done
+    for pid in "${pids[@]}"; do wait "$pid"; done
+    "$cxx" "${cxx_flags[@]}" "$root/fuzz/${name}_fuzz.cpp" "${objects[@]}" "${link_flags[@]}" -o "$work/${name}_fuzz"
     mkdir -p "$work/corpus/$name"
 }
 
@@ -42,9 +69,17 @@ build_target preset_file jsfx/preset_files.cpp jsfx/preset_file_format.cpp jsfx/
     jsfx/file_io.cpp
 # The effect's state reader runs the whole compiled program.
 mapfile -t program_sources < <(cd "$root/src" && find jsfx effect -name '*.cpp' | sort)
-# shellcheck disable=SC2046
-build_target state "${program_sources[@]}" $(pkg-config --libs sndfile) -lpthread
+build_target state "${program_sources[@]}" "${program_libs[@]}" -lpthread
 cp "$root"/fuzz/state_seeds/*.bin "$work/corpus/state/"
+# The processor's setState runs the shell's classes (all but the module
+# entry) over the SDK files the CMake build compiles.
+mapfile -t shell_sources < <(cd "$root/src" && find vst3 sdk -maxdepth 1 -name '*.cpp' \
+    ! -name plugin_entry.cpp ! -name module_entry.cpp | sort)
+# shellcheck disable=SC2016  # ${sdk} is CMake's, matched literally
+mapfile -t sdk_sources < <(sed -n '/^set(sdk_sources/,/)/s|.*${sdk}/\([^ )]*\.cpp\).*|'"$sdk"'/\1|p' \
+    "$root/src/vst3/CMakeLists.txt")
+((${#sdk_sources[@]} > 0)) || { echo "fuzz: no SDK sources listed in src/vst3/CMakeLists.txt" >&2; exit 1; }
+build_target vst3_state "${program_sources[@]}" "${shell_sources[@]}" "${sdk_sources[@]}" "${program_libs[@]}" -lpthread
 
 # Seeds: a hand-made minimal file, one with an odd-sized chunk before "data",
 # and (when sox is there) the common integer, float and extensible formats.
@@ -69,18 +104,34 @@ if command -v sox > /dev/null; then
     done
 fi
 
+one='\x00\x00\x00\x00\x00\x00\xf0\x3f'  # the double 1.0
+
 # Preset seeds: a valid file, one claiming 0xFFFFFFFF values, one cut short.
 preset_file() {  # $1: count field; $2: number of doubles present
     printf 'ORLDPRE1'; le32 "$1"
-    for ((k = 0; k < $2; k++)); do printf '\x00\x00\x00\x00\x00\x00\xf0\x3f'; done
+    for ((k = 0; k < $2; k++)); do printf '%b' "$one"; done
 }
 preset_file 3 3 > "$work/corpus/preset_file/valid"
 preset_file 4294967295 2 > "$work/corpus/preset_file/huge_count"
 preset_file 5 1 | head -c 15 > "$work/corpus/preset_file/short"
 
+# Processor state seeds: each effect state seed in a "JSFXVST3" stream with
+# two slider values (2 and 8, both 1.0) and the bypass on; one without the
+# optional bypass field.
+processor_state() {  # $1: the program's state; $2: the bypass field (printf format)
+    printf 'JSFXVST3'; le32 1; le32 2
+    le32 2; printf '%b' "$one"; le32 8; printf '%b' "$one"
+    le32 "$(wc -c < "$1")"; cat "$1"; printf '%b' "$2"
+}
+for seed in "$root"/fuzz/state_seeds/*.bin; do
+    processor_state "$seed" '\x01\x00\x00\x00' > "$work/corpus/vst3_state/$(basename "$seed")"
+done
+processor_state "$root/fuzz/state_seeds/fresh.bin" '' > "$work/corpus/vst3_state/no_bypass.bin"
+
 run_target wave_reader 65536
 run_target preset_file 16384
 run_target state 16384
+run_target vst3_state 16384
 if [[ $status != 0 ]]; then
     echo "fuzz: FAILED (exit $status); inputs and artifacts kept in $work" >&2
     exit "$status"

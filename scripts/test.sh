@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the Release tree, then an ASan + UBSan tree.
+# Runs every test: the Release tree, an ASan + UBSan tree, the user bank's
+# stress test under ThreadSanitizer, then the bounded fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,6 +13,12 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALTROP_SANITIZ
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+# The shared user bank's stress test under ThreadSanitizer: any data race fails the run.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DKALTROP_BENCH=OFF
+cmake --build build/tsan -j"$jobs" --target effect_kaltrop_user_bank_stress_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -R '^effect_kaltrop_user_bank_stress_test$'
 
 # Bounded fuzzing of the parsers that read outside input.
 bash fuzz/run.sh

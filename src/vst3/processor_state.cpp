@@ -1,5 +1,6 @@
 // Processor state: the "JSFXVST3" stream of slider values, the program's
 // serialized state and the bypass switch.
+#include <algorithm>
 #include <cmath>
 
 #include "vst3/host_result.h"
@@ -63,8 +64,14 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
         Program& program = s.program();
         if (host.need_init) host.run_init(false);
         host.reset_sliders();
-        for (const SliderValue& value : values)
-            if (value.number >= 1 && value.number <= slider_count) program.slider_var(value.number) = value.value;
+        for (const SliderValue& value : values) {
+            if (value.number < 1 || value.number > slider_count) continue;
+            // A damaged or foreign state may hold a value outside its slider's
+            // range, which the signal path could turn into infinite output.
+            const SliderParam* param = find_slider_param(slider_params, value.number);
+            program.slider_var(value.number) =
+                param ? std::clamp(value.value, param->row->min_value, param->row->max_value) : value.value;
+        }
         host.load_state(blob);
         settle_restored_program(s);
         return kResultOk;
