@@ -4,26 +4,14 @@
 
 #include <string>
 
+#include "bench_program.h"
 #include "jsfx/builtins_string.h"
 #include "jsfx/program.h"
 
 namespace {
 
-class BenchProgram : public jsfx::Program {
-public:
-    BenchProgram() : Program(nullptr, 0, nullptr, 0, 0, 1024) {}
-    void on_init() override {}
-    void on_slider() override {}
-    void on_block() override {}
-    void on_sample() override {}
-    void on_gfx() override {}
-    void on_serialize() override {}
-    void clear_variables() override {}
-    void enum_variables(VariableCallback, void*) override {}
-};
-
 void run_sprintf(benchmark::State& state, const char* format, double value) {
-    BenchProgram prog;
+    jsfx::bench::BareProgram prog;
     *prog.get_writable_string(1) = format;
     *prog.get_writable_string(2) = std::string(100, 'n');
     double dest = 0, fmt = 1, v = value;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_program.h"
 #include "jsfx/program_host.h"
 #include "run_block_harness.h"
 #include "vst3/denormal_guard.h"
@@ -57,21 +58,6 @@ std::vector<std::vector<double>> hits() {
     return channels;
 }
 
-// A program whose sections do nothing: with it, process() and run_block
-// measure only the shell and the program host around the sections.
-class NullProgram : public jsfx::Program {
-public:
-    NullProgram() : Program(nullptr, 0, nullptr, 0, 0, 1) {}
-    void on_init() override {}
-    void on_slider() override {}
-    void on_block() override {}
-    void on_sample() override {}
-    void on_gfx() override {}
-    void on_serialize() override {}
-    void clear_variables() override {}
-    void enum_variables(VariableCallback, void*) override {}
-};
-
 template <typename Sample, bool null_program>
 void process_bench(benchmark::State& state) {
     use_scratch_folders();
@@ -82,7 +68,7 @@ void process_bench(benchmark::State& state) {
     ProcessSetup setup{kRealtime, wide ? kSample64 : kSample32, frames, 48000};
     processor->setupProcessing(setup);
     processor->setActive(true);
-    if (null_program) processor->shared->program_host.program = std::make_unique<NullProgram>();
+    if (null_program) processor->shared->program_host.program = std::make_unique<jsfx::bench::BareProgram>(1);
 
     std::vector<std::vector<Sample>> in;
     for (const auto& channel : hits()) in.emplace_back(channel.begin(), channel.end());
@@ -128,7 +114,7 @@ void run_block_bench(benchmark::State& state) {
     const auto& info = jsfx::vst3::plugin_info();
     std::unique_ptr<jsfx::Program> program;
     if (null_program)
-        program = std::make_unique<NullProgram>();
+        program = std::make_unique<jsfx::bench::BareProgram>(1);
     else
         info.create_program(program);
     jsfx::ProgramHost host(program, info.program_descriptor());

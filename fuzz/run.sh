@@ -71,6 +71,8 @@ build_target preset_file jsfx/preset_files.cpp jsfx/preset_file_format.cpp jsfx/
 mapfile -t program_sources < <(cd "$root/src" && find jsfx effect -name '*.cpp' | sort)
 build_target state "${program_sources[@]}" "${program_libs[@]}" -lpthread
 cp "$root"/fuzz/state_seeds/*.bin "$work/corpus/state/"
+build_target png_loader jsfx/gfx/png_loader.cpp
+cp "$root"/fuzz/png_seeds/*.png "$work/corpus/png_loader/"
 # The processor's setState runs the shell's classes (all but the module
 # entry) over the SDK files the CMake build compiles.
 mapfile -t shell_sources < <(cd "$root/src" && find vst3 sdk -maxdepth 1 -name '*.cpp' \
@@ -132,6 +134,7 @@ run_target wave_reader 65536
 run_target preset_file 16384
 run_target state 16384
 run_target vst3_state 16384
+run_target png_loader 65536
 if [[ $status != 0 ]]; then
     echo "fuzz: FAILED (exit $status); inputs and artifacts kept in $work" >&2
     exit "$status"

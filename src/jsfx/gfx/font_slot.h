@@ -9,6 +9,14 @@
 
 namespace jsfx {
 
+// Style bits of FontSlot::flags beside the font effect flags (font_flags).
+namespace font_slot_flags {
+inline constexpr uint32_t bold = 1u << 24;
+inline constexpr uint32_t italic = 1u << 25;
+inline constexpr uint32_t underline = 1u << 26;
+inline constexpr uint32_t styles = bold | italic | underline;
+}  // namespace font_slot_flags
+
 struct FontSlot {
     // Made on the slot's first definition and kept; null while never defined.
     std::unique_ptr<CachedFont> font;

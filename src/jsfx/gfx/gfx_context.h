@@ -32,6 +32,7 @@
 
 namespace jsfx {
 
+class FontLibrary;
 class Program;
 
 class GfxContext {
@@ -133,6 +134,9 @@ public:
     std::array<std::unique_ptr<Bitmap>, image_count> images;
     std::array<FontSlot, font_count> fonts;
     int32_t current_font_index = -1;
+    // The installed fonts that font slots are made from, loaded at the first
+    // font definition.
+    std::shared_ptr<FontLibrary> font_library;
     std::deque<int32_t> typed_chars;
     std::vector<std::string> dropped_files;
     std::set<int32_t> keys_down;
