@@ -12,6 +12,4 @@ grep -v '^\s*#' scripts/debian-packages.txt | xargs $sudo_cmd env DEBIAN_FRONTEN
 jobs=$(nproc)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j"$jobs"
-if cmake --build build/release --target help | grep -q install_vst3; then
-  cmake --build build/release --target install_vst3
-fi
+cmake --build build/release --target install_vst3
