@@ -4,7 +4,13 @@
 // so its output and every variable it stores are bit for bit those of the
 // step-by-step version kept with the tests. What makes it fast:
 // - a logarithm or exponential whose argument did not change is reused (a
-//   hit's peak changes only at onsets, a held level not at all);
+//   hit's peak changes only at onsets, a held level not at all), and the
+//   logarithms of the next frame's levels are taken a frame ahead, off the
+//   path from the level to the output;
+// - Sustain mode's gain is decided without the slow follower's logarithm
+//   when a cheap bound of it already puts the gain at a limit;
+// - the C library's logarithm and exponential are called without their
+//   error-reporting wrappers;
 // - the mode and the attack switch are fixed per block (one compiled form
 //   each);
 // - the flush rule for stored results (non-finite values and magnitudes
@@ -20,6 +26,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <dlfcn.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
@@ -49,14 +60,68 @@ constexpr double range_high = 1e30;
 constexpr double level_offset = 1e-12;  // keeps ln() of a silent level finite
 
 double sanitized(double x) { return std::fabs(x) < input_limit ? x : 0.0; }
-// The fast forms' input test, a magnitude in [ordinary_floor, input_limit).
-// Magnitudes of doubles order like their bit patterns (NaN above infinity),
-// so one unsigned comparison decides it.
-uint64_t above_floor(double x) {
-    return (std::bit_cast<uint64_t>(x) & 0x7fffffffffffffffu) - std::bit_cast<uint64_t>(ordinary_floor);
+// The fast forms' input test: both magnitudes in [ordinary_floor,
+// input_limit). `level` receives the larger one, the script's max of the
+// two; the smaller is taken the other way round, so that a NaN on either
+// side fails one of the two comparisons. Without a branch: which channel is
+// the louder is a coin toss on noise.
+bool ordinary(double s0, double s1, double& level) {
+    const double a0 = std::fabs(s0);
+    const double a1 = std::fabs(s1);
+#if defined(__SSE2__)
+    // maxsd and minsd give a > b ? a : b and a < b ? a : b, the script's max and min.
+    level = _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a0), _mm_set_sd(a1)));
+    const double smaller = _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a1), _mm_set_sd(a0)));
+#else
+    level = max(a0, a1);
+    const double smaller = min(a1, a0);
+#endif
+    return level < input_limit && smaller >= ordinary_floor;
 }
-constexpr uint64_t ordinary_span = std::bit_cast<uint64_t>(input_limit) - std::bit_cast<uint64_t>(ordinary_floor);
-bool ordinary(double a, double b) { return std::max(above_floor(a), above_floor(b)) < ordinary_span; }
+
+// A lower bound of db_ln * ln(level + 1e-12), within 0.53 dB, for levels
+// from 0 to 1e30. The bits of a positive double y, read as an integer and
+// scaled by 2^-52, are e + 1023 + (m - 1) for y = m 2^e, 1 <= m < 2; as ln
+// is concave, m - 1 <= log2(m), so that value less 1023 is at most log2(y).
+// In dB: bits * (2^-52 * 20 log10(2)) - 1023 * 20 log10(2). The roundings of
+// that and of the logarithm's own result stay below 1e-11 dB; 1e-6 dB more
+// is taken off.
+constexpr double db_per_bit = 0x1p-52 * 6.020599913279624;  // 20 log10(2) per octave
+constexpr double db_of_bias = 1023 * 6.020599913279624 + 1e-6;
+
+double level_db_floor(double level) {
+    const double y = level + level_offset;
+    return static_cast<double>(std::bit_cast<int64_t>(y)) * db_per_bit - db_of_bias;
+}
+
+// The value, kept out of the compiler's pairing of the two channels into one
+// vector register: the output path uses them one by one, and the pairs cost
+// more shuffles than they save.
+inline double scalar(double x) {
+#if defined(__x86_64__)
+    asm("" : "+x"(x));
+#endif
+    return x;
+}
+
+// glibc's log and exp are wrappers that set errno around one computation,
+// which glibc also exports, for programs built before its version 2.31, as
+// __log_finite and __exp_finite. No argument here makes the wrappers report
+// anything, so the computation alone gives the same bits for less work, and
+// @sample takes two or three of them per frame. Without those entries (another
+// C library), log and exp themselves.
+using MathFunction = double (*)(double);
+
+MathFunction glibc_core(const char* name, MathFunction fallback) {
+    void* libm = dlopen("libm.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!libm) return fallback;
+    void* core = dlvsym(libm, name, "GLIBC_2.15");
+    dlclose(libm);
+    return core ? reinterpret_cast<MathFunction>(core) : fallback;
+}
+
+const MathFunction fast_log = glibc_core("__log_finite", [](double x) { return std::log(x); });
+const MathFunction fast_exp = glibc_core("__exp_finite", [](double x) { return std::exp(x); });
 
 // exp(db * ln10_20) for a gain in dB that differs from 0 dB, else exactly 1.
 double gain_factor(double db, double ln10_20) { return std::fabs(db) < 1e-5 ? 1 : flush(std::exp(db * ln10_20)); }
@@ -109,8 +174,13 @@ template <bool Exact>
     return value;
 }
 
-const double init_ln10_20 = flush(std::log(10.0) / 20);
-const double init_db_ln = flush(20 / std::log(10.0));
+// The constants @init sets, as the fast forms take them.
+constexpr double fast_ln10_20 = 0.11512925464970229;  // ln(10) / 20
+constexpr double fast_db_ln = 8.685889638065035;      // 20 / ln(10)
+constexpr double fast_zone_db = 12;
+constexpr double fast_floor_db = 48;
+constexpr double fast_boost_db = 24;
+constexpr double fast_cut_db = 90;
 
 }  // namespace
 
@@ -135,6 +205,12 @@ void Kaltrop_Program::prepare_sample_path() {
     punch_on_ = std::fabs(punch) >= 1e-5;
     gain_mode_ = script::equal(mode, 0) ? 0 : script::equal(mode, 1) ? 1 : 2;
     sustain_gain_ = -2 * amt;
+    sustain_zero_ = sustain_gain_ == 0;
+    sustain_reach_ = -std::fabs(sustain_gain_);
+    sustain_limit_ = sustain_gain_ < 0 ? fast_boost_db : 60;
+    sustain_clamp_ = sustain_gain_ < 0 ? fast_boost_db : -60;
+    scale_neutral_ = kr == 1;
+    body_neutral_ = sus == 0 && kd == 1;
     tail_decay_ = -zone_db * (kd - 1);
     if (db_ln != cached_db_ln_ || ln10_20 != cached_ln10_20_) {
         cached_db_ln_ = db_ln;
@@ -147,77 +223,103 @@ void Kaltrop_Program::prepare_sample_path() {
     // tiny, the memory map and counters of @init, parameters that are 0 or
     // far from both ends of the double range.
     const bool constants =
-        db_ln == init_db_ln && ln10_20 == init_ln10_20 && zone_db == 12 && floor_db == 48 && boost_db == 24 &&
-        cut_db == 90 && factor(rel_f) && factor(rel_s) && factor(c_slow) && factor(c_att) && factor(c_max) &&
-        factor(g_slow) && factor(g_fast) && factor(g_att) && whole(hold, 1e9) && whole(blk, 1e9) && blk >= 1 &&
-        dly_l == 0 && dly_r == dly_n && dly_n == 1024 && whole(la, dly_n) && whole(dpos, dly_n - 1) &&
-        whole(bfill, 1e9) && (armed == 0 || armed == 1) && pk > 0;
+        db_ln == fast_db_ln && ln10_20 == fast_ln10_20 && zone_db == fast_zone_db && floor_db == fast_floor_db &&
+        boost_db == fast_boost_db && cut_db == fast_cut_db && factor(rel_f) && factor(rel_s) && factor(c_slow) &&
+        factor(c_att) && factor(c_max) && factor(g_slow) && factor(g_fast) && factor(g_att) && whole(hold, 1e9) &&
+        whole(blk, 1e9) && blk >= 1 && dly_l == 0 && dly_r == dly_n && dly_n == 1024 && whole(la, dly_n) &&
+        la >= 1 && whole(dpos, dly_n - 1) && whole(bfill, 1e9) && (armed == 0 || armed == 1) && pk > 0;
     const bool parameters = in_range(ig) && in_range(og) && in_range(kd) && in_range(kr) && in_range(t60) &&
                             zero_or_in_range(punch) && zero_or_in_range(sus) && zero_or_in_range(amt);
     fast_ready_ = constants && parameters;
-    if (!fast_ready_) {
-        body_ = &Kaltrop_Program::exact_frame;
-        return;
-    }
     static constexpr SampleBody bodies[3][2] = {
         {&Kaltrop_Program::fast_frame<0, false>, &Kaltrop_Program::fast_frame<0, true>},
         {&Kaltrop_Program::fast_frame<1, false>, &Kaltrop_Program::fast_frame<1, true>},
         {&Kaltrop_Program::fast_frame<2, false>, &Kaltrop_Program::fast_frame<2, true>},
     };
-    body_ = bodies[gain_mode_][punch_on_ ? 1 : 0];
+    fast_body_ = fast_ready_ ? bodies[gain_mode_][punch_on_ ? 1 : 0] : &Kaltrop_Program::exact_frame;
+    body_ = exact_ahead_ > 0 ? &Kaltrop_Program::exact_frame : fast_body_;
 }
 
 double Kaltrop_Program::level_db(LevelDb& cache, double level) {
-    if (level != cache.level) {
-        cache.level = level;
-        cache.db = db_ln * std::log(level + level_offset);
-    }
+    if (level != cache.level) next_level_db(cache, level);
     return cache.db;
 }
 
-void Kaltrop_Program::on_sample() { (this->*body_)(); }
+// Sustain mode's gain, max(-60, min(24, -2 amt (e_db - slow_db))), where
+// slow_db = db_ln ln(es2 + 1e-12), decided without the logarithm when a
+// lower bound of slow_db already puts the product beyond a limit: for
+// amt > 0 at or above +24 dB, for amt < 0 at or below -60 dB. With
+// q = -2|amt| and D = e_db - bound >= e_db - slow_db, q D <= q (e_db -
+// slow_db), and rounding keeps that order; so q D at or above 24 (amt > 0)
+// or 60 (amt < 0) puts the gain at its limit.
+bool Kaltrop_Program::sustain_clamped(double env_db, double slow, double& gain) const {
+    if (sustain_reach_ * (env_db - level_db_floor(slow)) < sustain_limit_) return false;
+    gain = sustain_clamp_;
+    return true;
+}
 
-void Kaltrop_Program::exact_frame() {
-    const double s0 = spl[0];
-    const double s1 = spl[1];
-    shape_sample<true, -1, false>(sanitized(s0), sanitized(s1));
+// Multiplication commutes exactly, so the logarithm may come first: then
+// nothing of the frame waits in a register across the call for it.
+void Kaltrop_Program::next_level_db(LevelDb& cache, double level) {
+    cache.level = level;
+    cache.db = fast_log(level + level_offset) * db_ln;
+}
+
+void Kaltrop_Program::on_sample() { body_(*this); }
+
+void Kaltrop_Program::exact_frame(Kaltrop_Program& p) {
+    const double s0 = p.spl[0];
+    const double s1 = p.spl[1];
+    p.shape_sample<true, -1, false>(sanitized(s0), sanitized(s1), 0);
     // What this frame left in the look-ahead is read again la frames later.
-    // A fast form may resume once everything such a frame wrote has left.
-    if (fast_ready_ && ordinary(s0, s1) && exact_ahead_ > 0)
-        --exact_ahead_;
-    else
-        exact_ahead_ = std::max(0, to_int(la));
+    // The fast form resumes once everything such a frame wrote has left.
+    double level;
+    if (p.fast_ready_ && ordinary(s0, s1, level) && p.exact_ahead_ > 0) {
+        if (--p.exact_ahead_ == 0) p.body_ = p.fast_body_;
+    } else {
+        p.exact_ahead_ = std::max(0, to_int(p.la));
+        p.body_ = &exact_frame;
+    }
 }
 
 template <int Mode, bool Punch>
-void Kaltrop_Program::fast_frame() {
-    const double s0 = spl[0];
-    const double s1 = spl[1];
-    if (ordinary(s0, s1) & (exact_ahead_ == 0))
-        shape_sample<false, Mode, Punch>(s0, s1);
+void Kaltrop_Program::fast_frame(Kaltrop_Program& p) {
+    const double s0 = p.spl[0];
+    const double s1 = p.spl[1];
+    double level;
+    if (ordinary(s0, s1, level)) [[likely]]
+        p.shape_sample<false, Mode, Punch>(s0, s1, level);
     else
-        exact_frame();
+        exact_frame(p);
 }
 
 template <bool Exact, int Mode, bool Punch>
-[[gnu::always_inline]] inline void Kaltrop_Program::shape_sample(double s0, double s1) {
+[[gnu::always_inline]] inline void Kaltrop_Program::shape_sample(double s0, double s1, double input_level) {
     using S = Store<Exact>;
     const int gain_mode = Exact ? gain_mode_ : Mode;
     const bool punch_active = Exact ? punch_on_ : Punch;
+    // The fast forms run only with the constants @init sets.
+    const double zone = Exact ? zone_db : fast_zone_db;
+    const double boost = Exact ? boost_db : fast_boost_db;
+    const double cut = Exact ? cut_db : fast_cut_db;
+    const double depth = Exact ? floor_db : fast_floor_db;
+    const double to_db = Exact ? db_ln : fast_db_ln;
+    const double to_factor = Exact ? ln10_20 : fast_ln10_20;
 
-    // Input gain and level.
+    // Input gain and level (the fast forms have the level of the input).
+    double level = input_level;
     if (scale_input_) {
         s0 = S::any(s0 * ig);
         s1 = S::any(s1 * ig);
     }
-    const double level = S::any(max(std::fabs(s0), std::fabs(s1)));
+    if (Exact || scale_input_) level = S::any(max(std::fabs(s0), std::fabs(s1)));
     v = level;
 
     // Look-ahead delay: the samples that leave it now, then this frame's in
     // their place. Nothing else reads these cells, so this happens first.
     double d0 = s0;
     double d1 = s1;
-    if (Exact ? truth(la) : la != 0) {
+    if (Exact ? truth(la) : true) {  // the fast forms' la is at least 1
         double* left;
         double* right;
         if constexpr (Exact) {
@@ -231,97 +333,40 @@ template <bool Exact, int Mode, bool Punch>
         d1 = *right;
         *left = s0;
         *right = s1;
-        dpos = S::any(dpos + 1);
-        if (dpos >= la) dpos = 0;
+        const double next = S::any(dpos + 1);
+        dpos = next >= la ? 0.0 : next;
     }
     x0 = d0;
     x1 = d1;
 
-    // Fast and slow peak followers with hold, average, running maximum.
+    // Fast and slow peak followers with hold, and the attack envelope, which
+    // rises with 8 ms smoothing and falls at once.
     const double env = follow<Exact>(level, e, hc, hold, rel_f);
     const double slow = follow<Exact>(level, es2, hc2, hold, rel_s);
-    const double average = S::any(sl + (env - sl) * c_slow);
-    sl = average;
-    const double running_max = S::any(max(mxl * c_max, env));
-    mxl = running_max;
-
-    // Onset detection and the hit's peak.
-    const double ratio = S::any(env / (average + 1e-12));
-    jump = ratio;
-    if ((Exact ? truth(armed) : armed != 0) && ratio > 2 && env > 0.001 && env > 0.0316 * running_max) {
-        pk = env;
-        t0 = ns;
-        armed = 0;
-        cell(*this, hit_b + script::mod(hit_w, hit_n)) = flush(std::floor((ns + la) / blk));
-        hit_w = S::any(hit_w + 1);
-    }
-    if ((Exact ? !truth(armed) : armed == 0) && ratio < 1.26) armed = 1;
-    if (env > pk) pk = env;
-
-    // Attack envelope: rises with 8 ms smoothing, falls at once.
     const double attack_env = env >= ea ? S::any(ea + (env - ea) * c_att) : env;
     ea = attack_env;
 
-    // Levels in dB. The three levels often coincide; each logarithm is taken once.
+    // The level in dB, and what depends on the levels alone: Sustain mode's
+    // gain and the attack punch. The three levels often coincide; each
+    // logarithm is taken once.
     const double env_db_raw = level_db(e_log_, env);
     const double env_db = S::any(env_db_raw);
     e_db = env_db;
-    if (pk != pk_key_) {
-        pk_key_ = pk;
-        pk_log_ = db_ln * std::log(pk);
-    }
-    const double drop = S::any(min(0, env_db - pk_log_));
-    dd = drop;
-    const double tail_drop = S::any(min(0, zone_db + drop));
-    dr = tail_drop;
-
-    // Gain computer.
-    double gain = 0;
-    const bool hit_seen = t0 >= 0;
     if (gain_mode == 0) {
-        const double slow_db = slow == env ? env_db_raw : level_db(es2_log_, slow);
-        gain = S::signed_zero(max(-60, min(boost_db, sustain_gain_ * (env_db - slow_db))));
-    } else if (gain_mode == 1) {
-        if (!Exact && (tail_drop == 0 || kr == 1)) {
-            // Inside the body, or at Release Scale x1, the gain is a zero of
-            // either sign, which stores as +0. Elsewhere it is no zero.
-        } else if (kr < 1) {
-            gain = S::any(min(boost_db, min(-tail_drop, floor_db) * (1 - kr)));
+        double gain = 0;
+        if constexpr (!Exact) slow_db_taken_ = false;
+        if (!Exact && sustain_zero_) {
+            // Release Sustain 0 %: the product is a zero of either sign, which stores as +0.
+        } else if (!Exact && sustain_clamped(env_db, slow, gain)) {
+            // Far enough from the slow follower the gain sits at a limit,
+            // whatever the slow follower's exact level.
         } else {
-            gain = S::any(max(-cut_db, (kr - 1) * tail_drop));
+            if constexpr (!Exact) slow_db_taken_ = true;
+            const double slow_db = slow == env ? env_db_raw : level_db(es2_log_, slow);
+            gain = S::signed_zero(max(-60, min(boost, sustain_gain_ * (env_db - slow_db))));
         }
-    } else if (hit_seen) {
-        const double target_db = S::signed_zero(-60 * (ns - t0) / t60);
-        tt = target_db;
-        if (target_db - drop > 0)
-            gain = S::any(min(boost_db, target_db - max(drop, -floor_db)));
-        else
-            gain = S::any(max(-cut_db, target_db - drop));
+        g = gain;  // the gain computer's result; body shaping follows below
     }
-
-    // Body shaping: Decay paces the first zone_db dB, Sustain lifts what follows.
-    if (hit_seen) {
-        if (!Exact && drop <= -zone_db) {
-            // Below the body the smooth step has reached 1: its term is sus
-            // and the decay term a per-block constant, the same values the
-            // full expression gives there.
-            u = 1;
-            gain = gain + sus + tail_decay_;
-        } else {
-            const double body = S::signed_zero(min(1, -drop / zone_db));
-            u = body;
-            gain = S::any(gain + (3 - 2 * body) * (body * body) * sus + max(drop, -zone_db) * (kd - 1));
-        }
-        gain = S::any(max(-cut_db, min(boost_db, gain)));
-    }
-    if (env < 3e-5 && gain > 0) gain = S::any(gain * max(0, (env_db + 110) / 20));
-    g = gain;
-
-    // Smoothing: 4 ms away from 0 dB, 0.3 ms back toward it.
-    const double smoothed = gs;
-    gs = S::small(smoothed + (gain - smoothed) * (std::fabs(gain) >= std::fabs(smoothed) ? g_slow : g_fast));
-
-    // Attack punch.
     double punch_db = 0;
     // Once the level falls, the attack envelope equals it and the punch is 0.
     if (punch_active && (Exact || attack_env != env)) {
@@ -329,28 +374,116 @@ template <bool Exact, int Mode, bool Punch>
         punch_db = S::signed_zero(max(-24, min(12, punch * (env_db - attack_db))));
     }
     at = punch_db;
-    ga = S::small(ga + (punch_db - ga) * g_att);
 
-    // Apply the total gain.
-    const double total = Exact ? flush(gs + ga) : gs + ga;
-    if (std::fabs(total) < 1e-5) {
-        gg = S::small(total);
-        s0 = d0;
-        s1 = d1;
-    } else {
-        gg = total;
-        if (total != gl_gg_) {
-            gl_gg_ = total;
-            gl_value_ = S::any(std::exp(total * ln10_20));
-        }
-        gl = gl_value_;
-        s0 = S::any(d0 * gl_value_);
-        s1 = S::any(d1 * gl_value_);
+    if constexpr (!Exact) {
+        // The next frame's logarithms, taken now so that they are ready when
+        // it starts: while the level stays below the followers, the next
+        // levels are exactly these. Nothing of this frame waits in registers
+        // across the calls; from here on the frame reads its variables.
+        if (hc <= 0) next_level_db(e_log_, env * rel_f);
+        if (Mode == 0 && slow_db_taken_ && hc2 <= 0) next_level_db(es2_log_, slow * rel_s);
+        if (Punch && hc > 0 && attack_env != env) next_level_db(ea_log_, attack_env + (env - attack_env) * c_att);
+        asm volatile("" ::: "memory");
     }
 
-    // Display capture: per display block the extremes of the input and output mid values.
-    const double in_mid = S::any((d0 + d1) / 2);
-    const double out_mid = S::any((s0 + s1) / 2);
+    // Average and running maximum of the fast follower, onset detection and
+    // the hit's peak.
+    const double average = S::any(sl + (e - sl) * c_slow);
+    sl = average;
+    const double running_max = S::any(max(mxl * c_max, e));
+    mxl = running_max;
+    const double ratio = S::any(e / (average + 1e-12));
+    jump = ratio;
+    if (ratio > 2 && (Exact ? truth(armed) : armed != 0) && e > 0.001 && e > 0.0316 * running_max) [[unlikely]] {
+        pk = e;
+        t0 = ns;
+        armed = 0;
+        cell(*this, hit_b + script::mod(hit_w, hit_n)) = flush(std::floor((ns + la) / blk));
+        hit_w = S::any(hit_w + 1);
+    }
+    // The fast forms' armed is 0 or 1, so arming an armed detector changes nothing.
+    if ((Exact ? !truth(armed) : true) && ratio < 1.26) armed = 1;
+    if (e > pk) pk = e;
+
+    // Depth below the hit's peak, and beyond its body.
+    if (pk != pk_key_) [[unlikely]] {
+        pk_key_ = pk;
+        pk_log_ = to_db * fast_log(pk);
+    }
+    const double drop = S::any(min(0, e_db - pk_log_));
+    dd = drop;
+    const double tail_drop = S::any(min(0, zone + drop));
+    dr = tail_drop;
+
+    // Gain computer of the other modes.
+    double gain = gain_mode == 0 ? g : 0;
+    const bool hit_seen = t0 >= 0;
+    if (gain_mode == 1) {
+        if (!Exact && (tail_drop == 0 || scale_neutral_)) {
+            // Inside the body, or at Release Scale x1, the gain is a zero of
+            // either sign, which stores as +0. Elsewhere it is no zero.
+        } else if (kr < 1) {
+            gain = S::any(min(boost, min(-tail_drop, depth) * (1 - kr)));
+        } else {
+            gain = S::any(max(-cut, (kr - 1) * tail_drop));
+        }
+    } else if (gain_mode != 0 && hit_seen) {
+        const double target_db = S::signed_zero(-60 * (ns - t0) / t60);
+        tt = target_db;
+        if (target_db - drop > 0)
+            gain = S::any(min(boost, target_db - max(drop, -depth)));
+        else
+            gain = S::any(max(-cut, target_db - drop));
+    }
+
+    // Body shaping: Decay paces the first zone_db dB, Sustain lifts what
+    // follows. At Decay x1 and Sustain 0 dB both terms are zeros that leave
+    // the gain as it is, and the gain computer's result already lies within
+    // the limits.
+    if (hit_seen) {
+        if (!Exact && body_neutral_) {
+            u = drop <= -zone ? 1 : S::signed_zero(min(1, -drop / zone));
+        } else if (!Exact && drop <= -zone) {
+            // Below the body the smooth step has reached 1: its term is sus
+            // and the decay term a per-block constant, the same values the
+            // full expression gives there.
+            u = 1;
+            gain = S::any(max(-cut, min(boost, gain + sus + tail_decay_)));
+        } else {
+            const double body = S::signed_zero(min(1, -drop / zone));
+            u = body;
+            gain = S::any(gain + (3 - 2 * body) * (body * body) * sus + max(drop, -zone) * (kd - 1));
+            gain = S::any(max(-cut, min(boost, gain)));
+        }
+    }
+    if (e < 3e-5 && gain > 0) gain = S::any(gain * max(0, (e_db + 110) / 20));
+    g = gain;
+
+    // Smoothing: 4 ms away from 0 dB, 0.3 ms back toward it; the attack
+    // gain with 0.5 ms.
+    const double smoothed = gs;
+    gs = S::small(smoothed + (gain - smoothed) * (std::fabs(gain) >= std::fabs(smoothed) ? g_slow : g_fast));
+    ga = S::small(ga + (at - ga) * g_att);
+    const double total = Exact ? flush(gs + ga) : gs + ga;
+    gg = std::fabs(total) < 1e-5 ? S::small(total) : total;
+
+    // The gain factor. The fast forms keep nothing of the frame in registers
+    // across the call: what follows reads the variables again.
+    apply_gain<Exact>(to_factor);
+    if constexpr (!Exact) asm volatile("" ::: "memory");
+
+    // Output before the output gain, then the display capture: per display
+    // block the extremes of the input and output mid values.
+    const double delayed0 = x0;
+    const double delayed1 = scalar(x1);
+    double out0 = delayed0;
+    double out1 = delayed1;
+    if (std::fabs(gg) >= 1e-5) {
+        out0 = S::any(out0 * gl_value_);
+        out1 = S::any(out1 * gl_value_);
+    }
+    const double in_mid = S::any((delayed0 + delayed1) / 2);
+    const double out_mid = S::any((out0 + out1) / 2);
     xm = in_mid;
     ym = out_mid;
     if (Exact ? !truth(bfill) : bfill == 0) {
@@ -363,7 +496,7 @@ template <bool Exact, int Mode, bool Punch>
         omx = max(omx, out_mid);
     }
     bfill = S::any(bfill + 1);
-    if (bfill >= blk) {
+    if (bfill >= blk) [[unlikely]] {
         rb = script::mod(bc, ring_n);
         cell(*this, wi_mx + rb) = imx;
         cell(*this, wi_mn + rb) = imn;
@@ -376,20 +509,24 @@ template <bool Exact, int Mode, bool Punch>
 
     // Output gain.
     if (scale_output_) {
-        s0 = S::any(s0 * og);
-        s1 = S::any(s1 * og);
+        out0 = S::any(out0 * og);
+        out1 = S::any(out1 * og);
     }
-    spl[0] = s0;
-    spl[1] = s1;
+    spl[0] = out0;
+    spl[1] = out1;
+}
 
-    if constexpr (!Exact) {
-        // The next frame's logarithms, taken now so that their latency
-        // overlaps the end of this frame: while the level stays below the
-        // followers, the next levels are exactly these.
-        if (hc <= 0) level_db(e_log_, env * rel_f);
-        if (Mode == 0 && hc2 <= 0) level_db(es2_log_, slow * rel_s);
-        if (Punch && hc > 0 && attack_env != env) level_db(ea_log_, attack_env + (env - attack_env) * c_att);
+// gl = exp(gg * ln10_20) when the total gain is outside +-1e-5 dB; the last
+// value is kept with its gain and reused while the gain stays the same.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::apply_gain(double to_factor) {
+    const double total = gg;
+    if (std::fabs(total) < 1e-5) return;
+    if (total != gl_gg_) {
+        gl_gg_ = total;
+        gl_value_ = Store<Exact>::any(fast_exp(total * to_factor));
     }
+    gl = gl_value_;
 }
 
 }  // namespace jsfx

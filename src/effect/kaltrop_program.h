@@ -106,11 +106,11 @@ private:
     // results; a frame whose input is not ordinary audio, and the frames that
     // read what such a frame left in the look-ahead, take the exact form.
     template <bool Exact, int Mode, bool Punch>
-    void shape_sample(double s0, double s1);
+    void shape_sample(double s0, double s1, double input_level);
     template <int Mode, bool Punch>
-    void fast_frame();
-    void exact_frame();
-    using SampleBody = void (Kaltrop_Program::*)();
+    static void fast_frame(Kaltrop_Program& p);
+    static void exact_frame(Kaltrop_Program& p);
+    using SampleBody = void (*)(Kaltrop_Program&);
     void prepare_sample_path();
 
     // db_ln * ln(level + 1e-12), kept with its argument and reused while the
@@ -120,16 +120,26 @@ private:
         double db;
     };
     double level_db(LevelDb& cache, double level);
+    void next_level_db(LevelDb& cache, double level);
+    bool sustain_clamped(double env_db, double slow, double& gain) const;
+    template <bool Exact>
+    void apply_gain(double to_factor);
 
     static constexpr double no_key = std::numeric_limits<double>::quiet_NaN();  // matches nothing
-    SampleBody body_ = &Kaltrop_Program::exact_frame;
-    bool fast_ready_ = false;  // body_ is a fast form
+    SampleBody body_ = &Kaltrop_Program::exact_frame;       // runs the next frame
+    SampleBody fast_body_ = &Kaltrop_Program::exact_frame;  // this block's fast form
+    bool fast_ready_ = false;  // fast_body_ is a fast form
     int exact_ahead_ = 0;  // frames that still read a look-ahead sample an exact frame wrote
     bool scale_input_ = false;
     bool scale_output_ = false;
     bool punch_on_ = false;
     int gain_mode_ = 1;        // 0 Sustain, 1 Scale, 2 Time
     double sustain_gain_ = 0;  // -2 * amt
+    bool sustain_zero_ = true;  // amt is 0: Sustain mode's gain is 0
+    double sustain_reach_ = 0, sustain_limit_ = 0, sustain_clamp_ = 0;  // see sustain_clamped()
+    bool slow_db_taken_ = true;  // this frame took the slow follower's level in dB
+    bool scale_neutral_ = false;  // kr == 1: Scale mode's gain is 0
+    bool body_neutral_ = false;   // sus == 0 and kd == 1: body shaping changes no gain
     double tail_decay_ = 0;    // the Decay term below the body: -zone_db * (kd - 1)
     LevelDb e_log_{no_key, 0}, es2_log_{no_key, 0}, ea_log_{no_key, 0};
     double pk_key_ = no_key, pk_log_ = 0;  // pk and db_ln * ln(pk)

@@ -84,6 +84,7 @@ std::vector<KaltropSettings> all_settings() {
         {"SustainMinus80AttackMinus40Gains", 0, -40, 1, 0, -80, 1, 300, -4.5, 0, 9},
         {"Time3000Decay3Attack100", 2, 100, 3, 0, 0, 1, 3000, 0, 0, 0},
         {"Time15Sustain12InputMinus24", 2, 0, 1, 12, 0, 1, 15, 0, 0, -24},
+        {"Sustain0Decay0.5", 0, 0, 0.5, 0, 0, 1, 300, 0, 0, 0},
     };
     s.insert(s.end(), std::begin(more), std::end(more));
     return s;
