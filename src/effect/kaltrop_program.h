@@ -129,18 +129,21 @@ private:
     SampleBody body_ = &Kaltrop_Program::exact_frame;       // runs the next frame
     SampleBody fast_body_ = &Kaltrop_Program::exact_frame;  // this block's fast form
     bool fast_ready_ = false;  // fast_body_ is a fast form
-    int exact_ahead_ = 0;  // frames that still read a look-ahead sample an exact frame wrote
+    int exact_ahead_ = 0;      // frames that still read a look-ahead sample an exact frame wrote
+    // Per-block values of @block's parameters.
     bool scale_input_ = false;
     bool scale_output_ = false;
     bool punch_on_ = false;
-    int gain_mode_ = 1;        // 0 Sustain, 1 Scale, 2 Time
-    double sustain_gain_ = 0;  // -2 * amt
-    bool sustain_zero_ = true;  // amt is 0: Sustain mode's gain is 0
-    double sustain_reach_ = 0, sustain_limit_ = 0, sustain_clamp_ = 0;  // see sustain_clamped()
-    bool slow_db_taken_ = true;  // this frame took the slow follower's level in dB
-    bool scale_neutral_ = false;  // kr == 1: Scale mode's gain is 0
-    bool body_neutral_ = false;   // sus == 0 and kd == 1: body shaping changes no gain
-    double tail_decay_ = 0;    // the Decay term below the body: -zone_db * (kd - 1)
+    int gain_mode_ = 1;            // 0 Sustain, 1 Scale, 2 Time
+    double sustain_gain_ = 0;      // -2 * amt
+    bool sustain_zero_ = true;     // amt is 0: Sustain mode's gain is 0
+    double sustain_reach_ = 0;     // -2 |amt|, see sustain_clamped()
+    double sustain_limit_ = 0;     // 24 for amt > 0, 60 for amt < 0
+    double sustain_clamp_ = 0;     // the gain at that limit: 24 or -60
+    bool scale_neutral_ = false;   // kr is 1: Scale mode's gain is 0
+    bool body_neutral_ = false;    // sus is 0 and kd is 1: body shaping changes no gain
+    double tail_decay_ = 0;        // the Decay term below the body: -zone_db * (kd - 1)
+    bool slow_db_taken_ = true;    // the last frame took the slow follower's level in dB
     LevelDb e_log_{no_key, 0}, es2_log_{no_key, 0}, ea_log_{no_key, 0};
     double pk_key_ = no_key, pk_log_ = 0;  // pk and db_ln * ln(pk)
     double gl_gg_ = no_key, gl_value_ = 1;  // gg and gl = exp(gg * ln10_20)
