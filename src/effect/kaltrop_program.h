@@ -90,6 +90,19 @@ public:
     double unnamed[unnamed_variable_count];
 
 private:
+    // Editor script functions (src/effect/editor/), one group per file.
+    // -- theme and colours
+    // -- parameter model
+    // -- widgets
+    // -- text field
+    // -- frame and layout
+    // -- controls and interaction
+    // -- hit display
+    // -- header, A/B and preset bar
+    // -- preset menu
+    // -- help line and About box
+    // -- preset-name dialog
+
     void zero_variables();
     void init_embedded_files();
 
