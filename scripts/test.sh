@@ -14,11 +14,15 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
-# The shared user bank's stress test under ThreadSanitizer: any data race fails the run.
+# The tests where threads share a program, under ThreadSanitizer: any data race fails the run.
+tsan_tests=(
+  effect_kaltrop_user_bank_stress_test
+)
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DKALTROP_BENCH=OFF
-cmake --build build/tsan -j"$jobs" --target effect_kaltrop_user_bank_stress_test
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -R '^effect_kaltrop_user_bank_stress_test$'
+cmake --build build/tsan -j"$jobs" --target "${tsan_tests[@]}"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure \
+  -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 
 # Bounded fuzzing of the parsers that read outside input.
 bash fuzz/run.sh
