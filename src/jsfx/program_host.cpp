@@ -7,11 +7,15 @@
 
 #include "jsfx/gmem.h"
 #include "jsfx/midi.h"
+#include "jsfx/shared_cell.h"
 
 namespace jsfx {
 namespace {
 // Room for a busy block of MIDI before the lists would grow on the audio thread.
 constexpr size_t midi_reserve = 1024;
+// Added to every input sample unless the program sets ext_nodenorm, so that
+// silence never decays into denormal numbers inside the program.
+constexpr double denormal_offset = 1e-16;
 }  // namespace
 
 ProgramHost::ProgramHost(std::unique_ptr<Program>& owned, const ProgramDescriptor* desc)
@@ -29,7 +33,7 @@ ProgramHost::ProgramHost(std::unique_ptr<Program>& owned, const ProgramDescripto
 void ProgramHost::reset_sliders() {
     for (int32_t i = 0; i < descriptor->slider_count; ++i) {
         const SliderDescriptor& row = descriptor->sliders[i];
-        program->slider_var(row.number) = row.default_value;
+        store_shared(program->slider_var(row.number), row.default_value);
     }
 }
 
@@ -56,9 +60,11 @@ void ProgramHost::run_init(bool force) {
 }
 
 void ProgramHost::set_slider(int32_t number, bool mark, double value) {
+    // Slider cells are read by other threads without a lock.
     double& slot = program->slider_var(number);
-    if (slot != value || std::isnan(slot) || std::isnan(value)) {
-        slot = value;
+    const double current = load_shared(slot);
+    if (current != value || std::isnan(current) || std::isnan(value)) {
+        store_shared(slot, value);
         sliders_changed = mark;
     }
 }
@@ -112,7 +118,7 @@ void ProgramHost::run_block(const double* const* inputs, int32_t input_count, do
     static const std::vector<MidiEvent> no_events;
     Program& p = *program;
     if (need_init) run_init(false);
-    const double offset = p.ext_nodenorm > 0.5 ? 0.0 : 1e-16;
+    const double offset = p.ext_nodenorm > 0.5 ? 0.0 : denormal_offset;
     const int32_t ni = std::max(0, std::min(input_count, descriptor->num_inputs));
     const int32_t no = std::max(0, std::min(output_count, descriptor->num_outputs));
     p.samplesblock = length;

@@ -13,6 +13,10 @@ namespace jsfx {
 
 class ProgramHost {
 public:
+    // The set-up until the first set_processing.
+    static constexpr double default_sample_rate = 48000;
+    static constexpr int32_t default_block_size = 512;
+
     // Takes the program (the pointer is left empty) and attaches it to the
     // descriptor's gmem block.
     ProgramHost(std::unique_ptr<Program>& program, const ProgramDescriptor* descriptor);
@@ -30,8 +34,8 @@ public:
 
     std::unique_ptr<Program> program;
     const ProgramDescriptor* descriptor;
-    double sample_rate = 48000;
-    int32_t block_size = 512;
+    double sample_rate = default_sample_rate;
+    int32_t block_size = default_block_size;
     bool first_run = true;
     bool need_init = true;
     bool sliders_changed = false;

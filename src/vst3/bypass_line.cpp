@@ -41,7 +41,7 @@ Sample crossfade(double mix, double dry, Sample processed) {
 
 // Writes n dry samples (zeros without a source) into the ring from position `at`.
 template <typename Sample>
-void record(double* ring, uint32_t mask, uint32_t at, const Sample* dry, int32_t n) {
+void write_ring(double* ring, uint32_t mask, uint32_t at, const Sample* dry, int32_t n) {
     for (int32_t done = 0; done < n;) {
         const uint32_t start = (at + static_cast<uint32_t>(done)) & mask;
         const int32_t run = static_cast<int32_t>(std::min<uint32_t>(mask + 1 - start, static_cast<uint32_t>(n - done)));
@@ -56,7 +56,7 @@ void record(double* ring, uint32_t mask, uint32_t at, const Sample* dry, int32_t
 
 // Reads n samples from the ring from position `from` into the output.
 template <typename Sample>
-void play(const double* ring, uint32_t mask, uint32_t from, Sample* out, int32_t n) {
+void read_ring(const double* ring, uint32_t mask, uint32_t from, Sample* out, int32_t n) {
     for (int32_t done = 0; done < n;) {
         const uint32_t start = (from + static_cast<uint32_t>(done)) & mask;
         const int32_t run = static_cast<int32_t>(std::min<uint32_t>(mask + 1 - start, static_cast<uint32_t>(n - done)));
@@ -69,34 +69,38 @@ void play(const double* ring, uint32_t mask, uint32_t from, Sample* out, int32_t
 }  // namespace
 
 template <typename Sample>
-void BypassLine::run(const Sample* dry_left, const Sample* dry_right, Sample* out0, Sample* out1, int32_t n,
-                     double latency, double sample_rate) {
+void BypassLine::record(const Sample* dry_left, const Sample* dry_right, int32_t n) {
+    if (n < 1 || !prepared()) return;
+    const uint32_t mask = static_cast<uint32_t>(rings_[0].size() - 1);
+    const uint32_t w = static_cast<uint32_t>(write_);
+    write_ring(rings_[0].data(), mask, w, dry_left, n);
+    write_ring(rings_[1].data(), mask, w, dry_right, n);
+}
+
+template <typename Sample>
+void BypassLine::fade(Sample* out0, Sample* out1, int32_t n, double latency, double sample_rate) {
     if (n < 1 || !prepared()) return;
     const uint32_t mask = static_cast<uint32_t>(rings_[0].size() - 1);
     const int32_t delay = bypass_delay(latency, static_cast<int32_t>(mask) - n);
     const double goal = target.load(std::memory_order_relaxed) ? 1.0 : 0.0;
     const uint32_t w = static_cast<uint32_t>(write_);
     write_ = static_cast<int32_t>((w + static_cast<uint32_t>(n)) & mask);
-
+    // The delay never exceeds the ring less the segment, so every sample read
+    // below was recorded before this segment or by record() for it.
     if (mix == goal) {
         // Steady state (the usual case): plain copies the compiler can vectorise.
-        record(rings_[0].data(), mask, w, dry_left, n);
-        record(rings_[1].data(), mask, w, dry_right, n);
         if (mix == 1 && out0) {
             const uint32_t from = w - static_cast<uint32_t>(delay);
-            play(rings_[0].data(), mask, from, out0, n);
-            if (out1) play(rings_[1].data(), mask, from, out1, n);
+            read_ring(rings_[0].data(), mask, from, out0, n);
+            if (out1) read_ring(rings_[1].data(), mask, from, out1, n);
         }
         return;
     }
 
     const double step = 1.0 / std::max(sample_rate * 0.01, 1.0);
-    double* ring0 = rings_[0].data();
-    double* ring1 = rings_[1].data();
+    const double* ring0 = rings_[0].data();
+    const double* ring1 = rings_[1].data();
     for (int32_t j = 0; j < n; ++j) {
-        const uint32_t at = (w + static_cast<uint32_t>(j)) & mask;
-        ring0[at] = dry_left ? static_cast<double>(dry_left[j]) : 0.0;
-        ring1[at] = dry_right ? static_cast<double>(dry_right[j]) : 0.0;
         if (mix < goal) {
             mix += step;
             if (mix >= 1) mix = 1;
@@ -105,14 +109,16 @@ void BypassLine::run(const Sample* dry_left, const Sample* dry_right, Sample* ou
             if (mix <= 0) mix = 0;
         }
         if (mix > 0 && out0) {
-            const uint32_t from = (at - static_cast<uint32_t>(delay)) & mask;
+            const uint32_t from = (w + static_cast<uint32_t>(j) - static_cast<uint32_t>(delay)) & mask;
             out0[j] = crossfade(mix, ring0[from], out0[j]);
             if (out1) out1[j] = crossfade(mix, ring1[from], out1[j]);
         }
     }
 }
 
-template void BypassLine::run<float>(const float*, const float*, float*, float*, int32_t, double, double);
-template void BypassLine::run<double>(const double*, const double*, double*, double*, int32_t, double, double);
+template void BypassLine::record<float>(const float*, const float*, int32_t);
+template void BypassLine::record<double>(const double*, const double*, int32_t);
+template void BypassLine::fade<float>(float*, float*, int32_t, double, double);
+template void BypassLine::fade<double>(double*, double*, int32_t, double, double);
 
 }  // namespace jsfx::vst3

@@ -20,12 +20,17 @@ public:
     bool prepared() const { return !rings_[0].empty(); }
     size_t ring_length() const { return rings_[0].size(); }
 
-    // One segment of n samples. `dry_left`/`dry_right` may be null (no dry
-    // source: the rings get zeros); `out0`/`out1` may be null (no such
-    // output channel). The outputs hold the program's result on entry.
+    // One segment of n samples in two steps, because a host may pass the
+    // same buffers for input and output. First, before anything is written
+    // to the outputs, the dry input enters the rings; `dry_left`/`dry_right`
+    // may be null (no dry source: the rings get zeros).
     template <typename Sample>
-    void run(const Sample* dry_left, const Sample* dry_right, Sample* out0, Sample* out1, int32_t n, double latency,
-             double sample_rate);
+    void record(const Sample* dry_left, const Sample* dry_right, int32_t n);
+    // Then the outputs, holding the program's result, fade toward the dry
+    // signal delayed by `latency`; `out0`/`out1` may be null (no such output
+    // channel). This step moves the write position past the segment.
+    template <typename Sample>
+    void fade(Sample* out0, Sample* out1, int32_t n, double latency, double sample_rate);
 
     std::atomic<bool> target{false};  // Bypass parameter at or above 0.5; also set by setState
     double mix = 0;       // 0: program output, 1: delayed dry input

@@ -6,11 +6,12 @@
 #include <chrono>
 #include <cstring>
 
-#include "pluginterfaces/base/ustring.h"
 #include "sdk/plugin_factory.h"
 #include "sdk/string_convert.h"
+#include "vst3/edit_snapshots.h"
 #include "vst3/host_result.h"
-#include "vst3/param_events.h"
+#include "vst3/param_ids.h"
+#include "vst3/param_texts.h"
 #include "vst3/state_codec.h"
 
 namespace jsfx::vst3 {
@@ -51,7 +52,8 @@ void Controller::publish_parameters() {
         info.flags = ParameterInfo::kCanAutomate | (param.row->enum_names ? ParameterInfo::kIsList : 0);
         parameters.addParameter(info);
     }
-    parameters.addParameter(u"Bypass", nullptr, 1, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
+    constexpr int32 bypass_steps = 1;  // off and on
+    parameters.addParameter(u"Bypass", nullptr, bypass_steps, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
                             bypass_param_id);
     parameters.addParameter(u"Edit state", nullptr, max_edit_index, 0, 0, edit_state_param_id);
 }
@@ -144,58 +146,68 @@ const SliderParam* Controller::find_slider(ParamID id) const {
 }
 
 double Controller::program_normalized(const SliderParam& param) const {
-    return normalize(param, shared->program().slider_var(param.row->number));
+    return normalize(param, read_slider(shared->program(), param.row->number));
 }
 
+// Every text is formatted here, bounded to the host's string: no host value
+// reaches the SDK's number printing.
 tresult PLUGIN_API Controller::getParamStringByValue(ParamID id, ParamValue normalized, String128 string) {
     try {
         run_timer_without_run_loop();
         if (!string) return kInvalidArgument;
-        if (id == bypass_param_id) {
-            UString(string, 128).fromAscii(normalized >= 0.5 ? "On" : "Off");
-            return kResultOk;
-        }
-        if (const SliderParam* param = find_slider(id)) {
-            UString(string, 128).fromAscii(format_value(*param, denormalize(*param, normalized)).c_str());
-            return kResultOk;
-        }
-        return EditControllerEx1::getParamStringByValue(id, normalized, string);
+        std::string text;
+        if (id == bypass_param_id)
+            text = bypass_text(normalized);
+        else if (id == edit_state_param_id)
+            text = edit_state_text(normalized);
+        else if (const SliderParam* param = find_slider(id))
+            text = format_value(*param, denormalize(*param, normalized));
+        else
+            return kResultFalse;
+        VST3::StringConvert::convert(text, string);
+        return kResultOk;
     } catch (...) {
         return failure_of(std::current_exception());
     }
 }
 
+// A normalized value leaves here within 0..1, or the call fails.
 tresult PLUGIN_API Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& normalized) {
     try {
         if (!string) return kInvalidArgument;
-        if (const SliderParam* param = find_slider(id)) {
-            double plain = 0;
-            if (!parse_value(*param, VST3::StringConvert::convert(string), plain)) return kResultFalse;
-            normalized = normalize(*param, plain);
-            return kResultOk;
-        }
-        return EditControllerEx1::getParamValueByString(id, string, normalized);
+        const std::string text = VST3::StringConvert::convert(string);
+        if (id == bypass_param_id || id == edit_state_param_id)
+            return parse_normalized(text, normalized) ? kResultOk : kResultFalse;
+        const SliderParam* param = find_slider(id);
+        if (!param) return kResultFalse;
+        double plain = 0;
+        if (!parse_value(*param, text, plain)) return kResultFalse;
+        normalized = normalize(*param, plain);
+        return kResultOk;
     } catch (...) {
         return failure_of(std::current_exception());
     }
 }
 
 ParamValue PLUGIN_API Controller::normalizedParamToPlain(ParamID id, ParamValue normalized) {
-    if (const SliderParam* param = find_slider(id)) return denormalize(*param, normalized);
-    return EditControllerEx1::normalizedParamToPlain(id, normalized);
+    return guarded_value(0.0, [&] {
+        if (const SliderParam* param = find_slider(id)) return denormalize(*param, normalized);
+        return EditControllerEx1::normalizedParamToPlain(id, normalized);
+    });
 }
 
 ParamValue PLUGIN_API Controller::plainParamToNormalized(ParamID id, ParamValue plain) {
-    if (const SliderParam* param = find_slider(id)) return normalize(*param, plain);
-    return EditControllerEx1::plainParamToNormalized(id, plain);
+    return guarded_value(0.0, [&] {
+        if (const SliderParam* param = find_slider(id)) return normalize(*param, plain);
+        return EditControllerEx1::plainParamToNormalized(id, plain);
+    });
 }
 
 ParamValue PLUGIN_API Controller::getParamNormalized(ParamID id) {
-    try {
+    return guarded_value(0.0, [&] {
         run_timer_without_run_loop();
-    } catch (...) {
-    }
-    return EditControllerEx1::getParamNormalized(id);
+        return EditControllerEx1::getParamNormalized(id);
+    });
 }
 
 tresult PLUGIN_API Controller::setParamNormalized(ParamID id, ParamValue normalized) {
@@ -204,10 +216,7 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID id, ParamValue normali
         if (shared && id == edit_state_param_id) {
             // The host's undo or redo: only a stored undo point, or the current one, can be set.
             const int32_t index = edit_index_of(normalized);
-            {
-                SharedLock lock(*shared, true);
-                if (index != shared->current_edit && !shared->edit_history.contains(index)) return kInvalidArgument;
-            }
+            if (!names_known_edit(*shared, index)) return kInvalidArgument;
             shared->requested_edit = index;
             apply_requested_snapshot(*this);
         } else if (shared) {

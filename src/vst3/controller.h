@@ -14,7 +14,6 @@
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "sdk/timer.h"
-#include "vst3/edit_history.h"
 #include "vst3/shared.h"
 #include "vst3/slider_param.h"
 
@@ -62,6 +61,37 @@ public:
     ParamValue PLUGIN_API getParamNormalized(ParamID id) override;
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue normalized) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+    //--- Entries the SDK base classes implement, overridden only so that no
+    //--- exception from them reaches the host (controller_sdk_calls.cpp).
+    tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) override;
+    tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* other) override;
+    tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    tresult PLUGIN_API getParameterInfo(Steinberg::int32 index, Steinberg::Vst::ParameterInfo& info) override;
+    tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+    tresult PLUGIN_API setKnobMode(Steinberg::Vst::KnobMode mode) override;
+    tresult PLUGIN_API openHelp(Steinberg::TBool only_check) override;
+    tresult PLUGIN_API openAboutBox(Steinberg::TBool only_check) override;
+    Steinberg::int32 PLUGIN_API getUnitCount() override;
+    tresult PLUGIN_API getUnitInfo(Steinberg::int32 index, Steinberg::Vst::UnitInfo& info) override;
+    Steinberg::int32 PLUGIN_API getProgramListCount() override;
+    tresult PLUGIN_API getProgramListInfo(Steinberg::int32 index, Steinberg::Vst::ProgramListInfo& info) override;
+    tresult PLUGIN_API getProgramName(Steinberg::Vst::ProgramListID list, Steinberg::int32 index,
+                                      Steinberg::Vst::String128 name) override;
+    tresult PLUGIN_API getProgramInfo(Steinberg::Vst::ProgramListID list, Steinberg::int32 index,
+                                      Steinberg::Vst::CString attribute, Steinberg::Vst::String128 value) override;
+    tresult PLUGIN_API hasProgramPitchNames(Steinberg::Vst::ProgramListID list, Steinberg::int32 index) override;
+    tresult PLUGIN_API getProgramPitchName(Steinberg::Vst::ProgramListID list, Steinberg::int32 index,
+                                           Steinberg::int16 pitch, Steinberg::Vst::String128 name) override;
+    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
+    tresult PLUGIN_API selectUnit(Steinberg::Vst::UnitID unit) override;
+    tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction,
+                                    Steinberg::int32 bus, Steinberg::int32 channel,
+                                    Steinberg::Vst::UnitID& unit) override;
+    tresult PLUGIN_API setUnitProgramData(Steinberg::int32 list_or_unit, Steinberg::int32 index,
+                                          Steinberg::IBStream* data) override;
 
     //--- from ITimerCallback: every 30 ms on the host's main thread
     void onTimer(Steinberg::Timer* timer) override;
@@ -113,5 +143,16 @@ private:
 
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> host_run_loop_;  // offered by the host context
 };
+
+// The edit history's steps as the view drives them, with what the host hears
+// of them. Each does nothing before the controller is paired.
+// An interaction starts: the current undo point is refreshed.
+void begin_edit_snapshot(Controller& controller);
+// An interaction ends: a new undo point is stored and reported to the host
+// as an edit of "Edit state", unless nothing changed.
+void commit_edit_snapshot(Controller& controller);
+// Applies the undo point the host asked for (through "Edit state"), if any,
+// and brings the parameters in line with it.
+void apply_requested_snapshot(Controller& controller);
 
 }  // namespace jsfx::vst3

@@ -6,7 +6,8 @@
 
 #include "jsfx/convert.h"
 #include "vst3/controller.h"
-#include "vst3/param_events.h"
+#include "vst3/edit_snapshots.h"
+#include "vst3/param_ids.h"
 
 namespace jsfx::vst3 {
 
@@ -146,6 +147,20 @@ void Controller::mirror_restored_state(int32_t index) {
         EditControllerEx1::setParamNormalized(static_cast<ParamID>(param.row->number), program_normalized(param));
     EditControllerEx1::setParamNormalized(edit_state_param_id, edit_state_value(index));
     if (componentHandler) componentHandler->restartComponent(kParamValuesChanged);
+}
+
+void begin_edit_snapshot(Controller& controller) {
+    if (controller.shared) refresh_current_snapshot(*controller.shared);
+}
+
+void commit_edit_snapshot(Controller& controller) {
+    if (!controller.shared) return;
+    if (const auto index = store_new_snapshot(*controller.shared)) controller.report_edit_state(*index);
+}
+
+void apply_requested_snapshot(Controller& controller) {
+    if (!controller.shared) return;
+    if (const auto index = apply_requested_edit(*controller.shared)) controller.mirror_restored_state(*index);
 }
 
 }  // namespace jsfx::vst3

@@ -4,17 +4,18 @@
 // and its slider values) under a new index and reports the index to the host
 // as an edit of the "Edit state" parameter (value index / 65535). When the
 // host sets that parameter back (its undo or redo), the snapshot with that
-// index is restored into the program.
+// index is restored into the program. This file is the store alone; taking
+// and restoring snapshots is edit_snapshots.h, telling the host the
+// controller's.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace jsfx::vst3 {
+#include "vst3/param_ids.h"
 
-class Controller;
-class Shared;
+namespace jsfx::vst3 {
 
 // One slider value of a state stream or a snapshot: slider number and plain value.
 struct SliderValue {
@@ -31,9 +32,6 @@ struct EditSnapshot {
 // Identical serialized bytes and pairwise identical slider numbers and values
 // (compared with ==, so a NaN value never compares equal).
 bool operator==(const EditSnapshot& a, const EditSnapshot& b);
-
-// Highest index handed out; "Edit state" index i is the value i / 65535.
-inline constexpr int32_t max_edit_index = 65535;
 
 // The "Edit state" value of index i, and the index a value names (nearest
 // whole number, saturating; NaN names -1, which is no index).
@@ -75,21 +73,5 @@ private:
     uint64_t store_count_ = 0;
     size_t bytes_ = 0;
 };
-
-// The program's state as an undo point; the caller holds the shared mutex.
-EditSnapshot take_snapshot(Shared& shared);
-// Puts the program back into the snapshot of `index` without reporting it to
-// the host as an edit; false (nothing changed) when there is none. The caller
-// holds the shared mutex.
-bool restore_snapshot(Shared& shared, int32_t index);
-
-// Called by the view when an interaction starts: refreshes the snapshot of
-// the current index.
-void begin_edit_snapshot(Controller& controller);
-// Called by the view when an interaction ends: stores the state under a new
-// index and reports it to the host, unless nothing changed.
-void commit_edit_snapshot(Controller& controller);
-// Applies the index the host asked for (through "Edit state"), if any.
-void apply_requested_snapshot(Controller& controller);
 
 }  // namespace jsfx::vst3

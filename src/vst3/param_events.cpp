@@ -65,15 +65,15 @@ void ParamEventList::sort() {
 }
 
 int LatchedParams::slot_of(uint32_t id) {
-    if (id >= 1 && id <= 256) return static_cast<int>(id);
-    if (id == bypass_param_id) return 257;
-    if (id == edit_state_param_id) return 258;
+    if (is_slider_param_id(id)) return static_cast<int>(id);
+    if (id == bypass_param_id) return static_cast<int>(bypass_slot);
+    if (id == edit_state_param_id) return static_cast<int>(edit_state_slot);
     return -1;
 }
 
 uint32_t LatchedParams::id_of(size_t slot) {
-    if (slot == 257) return bypass_param_id;
-    if (slot == 258) return edit_state_param_id;
+    if (slot == bypass_slot) return bypass_param_id;
+    if (slot == edit_state_slot) return edit_state_param_id;
     return static_cast<uint32_t>(slot);
 }
 

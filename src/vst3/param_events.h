@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "vst3/param_ids.h"
 
 namespace jsfx::vst3 {
-
-inline constexpr uint32_t bypass_param_id = 1000;
-inline constexpr uint32_t edit_state_param_id = 1001;
 
 struct ParamEvent {
     int32_t offset = 0;
@@ -56,8 +54,10 @@ public:
     }
 
 private:
-    // Slider ids 1..256 keep their number; Bypass and Edit state follow.
-    static constexpr size_t slot_count = 259;
+    // Slider ids keep their number; Bypass and Edit state follow.
+    static constexpr size_t bypass_slot = last_slider_param_id + 1;
+    static constexpr size_t edit_state_slot = bypass_slot + 1;
+    static constexpr size_t slot_count = edit_state_slot + 1;
     static int slot_of(uint32_t id);
     static uint32_t id_of(size_t slot);
 

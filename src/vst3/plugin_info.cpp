@@ -1,8 +1,6 @@
 #include "vst3/plugin_info.h"
 
 #include "effect/kaltrop_program.h"
-#include "vst3/controller.h"
-#include "vst3/processor.h"
 
 namespace jsfx::vst3 {
 
@@ -12,17 +10,9 @@ const Steinberg::FUID controller_uid(0x9E52E7BD, 0x78694DFE, 0x9EB5CBDE, 0xDCF5E
 void create_program(std::unique_ptr<Program>& out) { out = std::make_unique<Kaltrop_Program>(); }
 
 const PluginInfo& plugin_info() {
-    static const PluginInfo info{processor_uid, controller_uid, &jsfx::program_descriptor, &create_program,
-                                 "1.3.1", nullptr};
+    static const PluginInfo info{processor_uid,  controller_uid, &jsfx::program_descriptor, &create_program,
+                                 plugin_version, nullptr};
     return info;
-}
-
-Steinberg::FUnknown* create_processor(void*) {
-    return static_cast<Steinberg::Vst::IAudioProcessor*>(new Processor());
-}
-
-Steinberg::FUnknown* create_controller(void*) {
-    return static_cast<Steinberg::Vst::IEditController*>(new Controller());
 }
 
 }  // namespace jsfx::vst3

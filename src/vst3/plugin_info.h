@@ -1,6 +1,6 @@
 #pragma once
 // The one place that says which compiled program the shell wraps, and the
-// plug-in's class IDs and create functions.
+// plug-in's class IDs: static data, read by every other part of the shell.
 #include <memory>
 #include <string>
 
@@ -9,6 +9,8 @@
 #include "pluginterfaces/base/funknown.h"
 
 namespace jsfx::vst3 {
+
+inline constexpr const char* plugin_version = "1.3.1";
 
 struct PluginInfo {
     Steinberg::FUID processor_cid;
@@ -26,10 +28,5 @@ const PluginInfo& plugin_info();
 
 // A new instance of the effect program; throws std::bad_alloc when its memory cannot be mapped.
 void create_program(std::unique_ptr<Program>& out);
-
-// Factory create functions: a new object holding one reference, as the
-// given interface. The context is ignored.
-Steinberg::FUnknown* create_processor(void* context);
-Steinberg::FUnknown* create_controller(void* context);
 
 }  // namespace jsfx::vst3

@@ -60,8 +60,8 @@ void Processor::start_program() {
     p.gfx = &fresh->gfx;
     p.gfx_hq = std::getenv("JSFX_GFX_EXACT") ? 0 : 1;
     {
-        SharedLock lock(*fresh, false);
-        fresh->program_host.set_processing(1024, 48000);
+        SharedLock lock(*fresh, AudioWhileLocked::silent);
+        fresh->program_host.set_processing(startup_block, startup_sample_rate);
         fresh->program_host.run_init(false);
         fresh->latency = published_latency(p.pdc_delay);
         fresh->tail = p.ext_tail_size;
@@ -72,8 +72,8 @@ void Processor::start_program() {
     if (shared) unregister_shared(shared->registry_id);
     shared = std::move(fresh);
     slider_params = std::move(params);
-    sample_rate = 48000;
-    max_block = 1024;
+    sample_rate = startup_sample_rate;
+    max_block = startup_block;
 }
 
 tresult PLUGIN_API Processor::terminate() {
@@ -148,7 +148,7 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
         resize_buffers(rate, block);
 
         if (rate != sample_rate || block != max_block) {
-            SharedLock lock(*shared, false);
+            SharedLock lock(*shared, AudioWhileLocked::silent);
             const bool rate_changed = rate != sample_rate;
             sample_rate = rate;
             max_block = block;
@@ -174,11 +174,26 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
 
 tresult PLUGIN_API Processor::setActive(TBool state) {
     try {
-        if (state) bypass.reset();
+        if (state) {
+            bypass.reset();
+            if (activated_before_) restart_program();
+            activated_before_ = true;
+        }
         return AudioEffect::setActive(state);
     } catch (...) {
         return failure_of(std::current_exception());
     }
+}
+
+// A restarted transport or a new offline render must not hear audio from
+// before the deactivation: @init runs again, which empties the effect's
+// look-ahead lines and resets its detector. Slider values and what the
+// program keeps across @init (its settings and editor state) stay.
+void Processor::restart_program() {
+    if (!shared) return;
+    SharedLock lock(*shared, AudioWhileLocked::silent);
+    shared->program_host.run_init(false);
+    shared->latency = published_latency(shared->program().pdc_delay);
 }
 
 uint32 PLUGIN_API Processor::getLatencySamples() { return shared ? latency_samples(shared->latency) : 0; }

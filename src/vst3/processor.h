@@ -11,11 +11,15 @@
 #include "sdk/audio_effect.h"
 #include "vst3/bypass_line.h"
 #include "vst3/param_events.h"
+#include "vst3/param_ids.h"
 #include "vst3/shared.h"
 #include "vst3/slider_param.h"
 
 namespace jsfx::vst3 {
 
+// The set-up the program gets in initialize, before the host's own.
+inline constexpr double startup_sample_rate = 48000;
+inline constexpr int32_t startup_block = 1024;
 // Sample rates outside this range are refused by setupProcessing.
 inline constexpr double min_sample_rate = 1.0;
 inline constexpr double max_sample_rate = 1536000.0;
@@ -74,8 +78,11 @@ private:
     void convert_midi_input(Steinberg::Vst::IEventList* events, int32_t pos, int32_t n);
     void convert_midi_output(Steinberg::Vst::IEventList* events, int32_t pos);
     void publish_latency();
+    // On re-activation: the program's delay lines and detector start silent.
+    void restart_program();
 
     int32_t buffer_block_ = 0;  // samples each scratch buffer holds (0 before setupProcessing)
+    bool activated_before_ = false;
 };
 
 // Outputs `num_samples` zeros on every channel of the first output bus.

@@ -4,13 +4,12 @@
 // event counts, and nothing waits for the lock unless asked to.
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "vst3/denormal_guard.h"
+#include "vst3/edit_history.h"
 #include "vst3/midi_convert.h"
-#include "vst3/plugin_info.h"
 #include "vst3/processor.h"
 #include "vst3/sample_counts.h"
 
@@ -20,6 +19,10 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
+
+// How long a block may wait for a non-audio holder of the mutex that asked
+// for waiting, as a share of the block's own duration.
+constexpr double lock_wait_share_of_block = 0.25;
 
 template <typename Sample>
 Sample** channels_of(AudioBusBuffers& bus);
@@ -69,14 +72,11 @@ void Processor::run_process(ProcessData& data) {
         output_silence(data);
         return;
     }
-    std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        if (!s.wait_for_lock) {
-            latched_params.latch(data.inputParameterChanges, data.numSamples);
-            output_silence(data);
-            return;
-        }
-        lock.lock();
+    const AudioLock lock(s, lock_wait_share_of_block * data.numSamples / sample_rate);
+    if (!lock.owns()) {
+        latched_params.latch(data.inputParameterChanges, data.numSamples);
+        output_silence(data);
+        return;
     }
     latched_params.drain([this](const ParamEvent& event) { apply_parameter(event); });
 
@@ -137,12 +137,12 @@ void Processor::apply_parameter(const ParamEvent& event) {
         if (!std::isnan(event.normalized)) shared->requested_edit = edit_index_of(event.normalized);
         return;
     }
-    if (event.param_id < 1 || event.param_id > 256) return;
+    if (!is_slider_param_id(event.param_id)) return;
     const SliderParam* param = find_slider_param(slider_params, static_cast<int32_t>(event.param_id));
     if (!param) return;
     const SliderDescriptor& row = *param->row;
     const double plain = denormalize(*param, event.normalized);
-    const double current = shared->program().slider_var(row.number);
+    const double current = read_slider(shared->program(), row.number);
     const double threshold = std::max(row.max_value - row.min_value, 1.0) * 1e-9;
     // A slider holding NaN takes any host value.
     if (std::isnan(current) || std::fabs(plain - current) > threshold)
@@ -185,6 +185,9 @@ void Processor::process_chunk(ProcessData& data, int32_t start, int32_t end) {
                 std::fill(scratch, scratch + n, 0.0);
             in_ptrs[static_cast<size_t>(c)] = scratch;
         }
+        // The dry signal is taken before any output is written: the host may
+        // have passed the same buffers for input and output.
+        bypass.record<Sample>(dry_left ? dry_left + pos : nullptr, dry_right ? dry_right + pos : nullptr, n);
         for (int32_t c = 0; c < descriptor.num_outputs; ++c)
             out_ptrs[static_cast<size_t>(c)] = out_scratch[static_cast<size_t>(c)].data();
         midi_in_events.clear();
@@ -205,9 +208,7 @@ void Processor::process_chunk(ProcessData& data, int32_t start, int32_t end) {
                 std::fill(target + pos, target + pos + n, Sample(0));
             }
         }
-        bypass.run<Sample>(dry_left ? dry_left + pos : nullptr, dry_right ? dry_right + pos : nullptr,
-                           out0 ? out0 + pos : nullptr, out0 && out1 ? out1 + pos : nullptr, n, latency,
-                           sample_rate);
+        bypass.fade<Sample>(out0 ? out0 + pos : nullptr, out0 && out1 ? out1 + pos : nullptr, n, latency, sample_rate);
         pos += n;
     }
 }

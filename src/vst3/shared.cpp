@@ -1,23 +1,52 @@
 #include "vst3/shared.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "vst3/plugin_info.h"
 #include "vst3/sample_counts.h"
 
 namespace jsfx::vst3 {
 
+namespace {
+// However long the block, the audio thread waits no longer than this.
+constexpr double max_audio_wait_s = 0.005;
+}  // namespace
+
 Shared::Shared(std::unique_ptr<Program>& program)
     : program_host(program, plugin_info().program_descriptor()) {}
 
-SharedLock::SharedLock(Shared& shared, bool announce) : shared_(shared), announce_(announce) {
-    if (announce_) shared_.wait_for_lock = true;
+SharedLock::SharedLock(Shared& shared, AudioWhileLocked audio) : shared_(shared), audio_(audio) {
+    // A waiting audio thread holds the mutex for one block at most, and for
+    // no longer than its budget does it wait: yielding here is bounded.
+    while (shared_.audio_waiting) std::this_thread::yield();
+    if (audio_ == AudioWhileLocked::wait) shared_.wait_for_lock = true;
     shared_.mutex.lock();
 }
 
 SharedLock::~SharedLock() {
-    if (announce_) shared_.wait_for_lock = false;
+    if (audio_ == AudioWhileLocked::wait) shared_.wait_for_lock = false;
     shared_.mutex.unlock();
+}
+
+AudioLock::AudioLock(Shared& shared, double budget_seconds) : shared_(shared) {
+    owns_ = shared_.mutex.try_lock();
+    if (owns_ || !shared_.wait_for_lock) return;
+    // Polling instead of blocking: a blocked thread cannot give up at a
+    // deadline, and the holder is told to let this thread go next.
+    using Clock = std::chrono::steady_clock;
+    const double budget = budget_seconds > 0 ? std::min(budget_seconds, max_audio_wait_s) : 0.0;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget));
+    shared_.audio_waiting = true;
+    while (!(owns_ = shared_.mutex.try_lock()) && Clock::now() < deadline) std::this_thread::yield();
+    shared_.audio_waiting = false;
+}
+
+AudioLock::~AudioLock() {
+    if (owns_) shared_.mutex.unlock();
 }
 
 void discard_program_edits(Program& program) {

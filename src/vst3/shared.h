@@ -12,6 +12,7 @@
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/program.h"
 #include "jsfx/program_host.h"
+#include "jsfx/shared_cell.h"
 #include "vst3/edit_history.h"
 
 namespace jsfx::vst3 {
@@ -35,6 +36,9 @@ public:
     std::atomic<bool> restart_pending{false};
     std::atomic<double> tail{0};
     std::atomic<bool> wait_for_lock{false};
+    // The audio thread is waiting for `mutex` (see AudioLock); other callers
+    // let it go first.
+    std::atomic<bool> audio_waiting{false};
     std::atomic<uint64_t> last_state_size{0};
     // The fields of the edit history change only under `mutex`, except the
     // atomics: the audio thread stores requested_edit, and current_edit is
@@ -46,19 +50,52 @@ public:
     int64_t registry_id = 0;
 };
 
-// Holds `shared`'s mutex for a non-audio caller. With `announce` the audio
-// thread waits for the lock instead of outputting silence meanwhile.
+// What an audio block does while a non-audio caller holds the mutex: wait
+// for it (for a bounded time, see AudioLock), or go out silent.
+enum class AudioWhileLocked { wait, silent };
+
+// Holds `shared`'s mutex for a non-audio caller. An audio thread that is
+// already waiting for the mutex gets it first: the next holder never
+// starves it.
 class SharedLock {
 public:
-    SharedLock(Shared& shared, bool announce);
+    SharedLock(Shared& shared, AudioWhileLocked audio);
     ~SharedLock();
     SharedLock(const SharedLock&) = delete;
     SharedLock& operator=(const SharedLock&) = delete;
 
 private:
     Shared& shared_;
-    bool announce_;
+    AudioWhileLocked audio_;
 };
+
+// The audio thread's hold of the mutex for one block. Taken at once when it
+// is free. When another caller holds it and asked the audio thread to wait,
+// it is waited for, but never longer than `budget_seconds`; otherwise (and
+// when the budget runs out) it is not taken and the block goes out silent.
+class AudioLock {
+public:
+    AudioLock(Shared& shared, double budget_seconds);
+    ~AudioLock();
+    AudioLock(const AudioLock&) = delete;
+    AudioLock& operator=(const AudioLock&) = delete;
+
+    bool owns() const { return owns_; }
+
+private:
+    Shared& shared_;
+    bool owns_ = false;
+};
+
+// Slider variables cross threads without the mutex (the controller reads them
+// while an audio block may write them), so the shell touches them only with
+// relaxed atomic loads and stores.
+inline double read_slider(const Program& program, int32_t number) {
+    return load_shared(program.slider[number - 1]);
+}
+inline void write_slider(Program& program, int32_t number, double value) {
+    store_shared(program.slider[number - 1], value);
+}
 
 // Takes and drops the program's pending automation and change marks and its
 // undo-point request, so that a restore is not reported back as a user edit.

@@ -158,12 +158,19 @@ bool parse_value(const SliderParam& param, const std::string& text, double& out)
             return true;
         }
     }
+    double value = 0;
+    if (!parse_number(text, value)) return false;
+    out = clamp_to_range(row, value);
+    return true;
+}
+
+bool parse_number(const std::string& text, double& out) {
     const char* start = text.c_str();
     char* end = nullptr;
     const locale_t locale = c_locale();
     const double value = locale ? strtod_l(start, &end, locale) : std::strtod(start, &end);
     if (end == start) return false;
-    out = clamp_to_range(row, value);
+    out = value;
     return true;
 }
 

@@ -41,5 +41,9 @@ double denormalize(const SliderParam& param, double normalized);
 std::string format_value(const SliderParam& param, double plain);
 // True when `out` was written.
 bool parse_value(const SliderParam& param, const std::string& text, double& out);
+// The C library's decimal conversion in the C locale: leading white space
+// allowed, trailing characters ignored. False, with `out` unchanged, when no
+// character converts.
+bool parse_number(const std::string& text, double& out);
 
 }  // namespace jsfx::vst3

@@ -10,6 +10,7 @@
 
 #include "jsfx/builtins_file.h"
 #include "support/test_program.h"
+#include "vst3/edit_snapshots.h"
 #include "vst3/shared.h"
 #include "vst3/support/plugin_module.h"
 

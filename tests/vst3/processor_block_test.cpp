@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -120,23 +121,32 @@ TEST_F(ProcessorBlock, HeldLockSilencesTheBlockButKeepsItsChanges) {
     EXPECT_TRUE(processor->bypass.target);
 }
 
-TEST_F(ProcessorBlock, WaitFlagMakesTheAudioThreadWait) {
+TEST_F(ProcessorBlock, AWaitingBlockGoesBeforeTheNextHolder) {
     ProcessBlock<float> block(256);
     block.load(std::vector<std::vector<float>>{std::vector<float>(256, 0.5f)}, 0);
-    std::atomic<bool> done{false};
-    std::thread audio;
+    std::optional<SharedLock> state_call(std::in_place, shared(), AudioWhileLocked::wait);
+    std::thread audio([&] { processor->process(block.data); });
+    while (!shared().audio_waiting) std::this_thread::yield();
+    // Released and at once wanted again, as a host's getState then setState.
+    state_call.reset();
     {
-        SharedLock lock(shared(), true);
-        audio = std::thread([&] {
-            processor->process(block.data);
-            done = true;
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(done);
+        SharedLock next_call(shared(), AudioWhileLocked::silent);
+        audio.join();  // the block ran (or gave up) before this holder got in
     }
-    audio.join();
-    EXPECT_TRUE(done);
     EXPECT_EQ(block.out[0][0], 0.25f);  // processed, not silent
+}
+
+TEST_F(ProcessorBlock, TheWaitIsBoundedWellUnderTheBlocksDuration) {
+    ProcessBlock<float> block(256);  // 5.3 ms at 48 kHz
+    block.load(std::vector<std::vector<float>>{std::vector<float>(256, 0.5f)}, 0);
+    block.fill_output(1.0f);
+    SharedLock lock(shared(), AudioWhileLocked::wait);
+    const auto start = std::chrono::steady_clock::now();
+    processor->process(block.data);  // the lock is never released meanwhile
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(all_zero(block));
+    EXPECT_LT(waited, 256 / 48000.0);
+    EXPECT_FALSE(shared().audio_waiting);
 }
 
 TEST_F(ProcessorBlock, SliderHoldingNaNTakesTheHostValue) {

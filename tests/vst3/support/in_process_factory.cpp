@@ -1,9 +1,7 @@
 #include "vst3/support/in_process_factory.h"
 
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
 #include "sdk/plugin_factory.h"
-#include "vst3/plugin_info.h"
+#include "vst3/plugin_classes.h"
 #include "vst3/support/plugin_module.h"
 
 namespace jsfx::test {
@@ -14,15 +12,7 @@ namespace {
 
 CPluginFactory* make_factory() {
     auto* factory = new CPluginFactory(PFactoryInfo("Orlund", "", "", PFactoryInfo::kUnicode));
-    const char* version = vst3::plugin_info().version;
-    factory->registerClass(PClassInfo2(vst3::processor_uid.toTUID(), PClassInfo::kManyInstances,
-                                       kVstAudioEffectClass, "Kaltrop", Vst::kDistributable, "Fx|Dynamics", "",
-                                       version, "VST 3.8.1"),
-                           &vst3::create_processor);
-    factory->registerClass(PClassInfo2(vst3::controller_uid.toTUID(), PClassInfo::kManyInstances,
-                                       kVstComponentControllerClass, "KaltropController", 0, "", "", version,
-                                       "VST 3.8.1"),
-                           &vst3::create_controller);
+    vst3::register_classes(*factory);
     return factory;
 }
 
