@@ -1,10 +1,14 @@
 // Cost of the VST 3 shell's process() per stereo frame, 32- and 64-bit, at
-// block sizes 32..4096, next to the program host's run_block alone. With a
-// program whose sections do nothing, the difference per block is what the
-// shell itself adds (parameter gathering, locking, floating-point mode,
-// buffer conversion and the bypass line's dry history).
+// block sizes 32..4096, next to the program host's run_block alone and next
+// to plain copies of the frames (the floor). With a program whose sections
+// do nothing, the difference per block is what the shell itself adds
+// (parameter gathering, locking, floating-point mode, buffer conversion and
+// the bypass line's dry history). The "Virtual" variants run that program's
+// @sample through a virtual call per frame, the others through the sample
+// loop bound to its type, as the shell runs the effect.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +62,18 @@ std::vector<std::vector<double>> hits() {
     return channels;
 }
 
-template <typename Sample, bool null_program>
+// Which program runs: the effect, or one whose sections do nothing, with its
+// @sample called through the typed sample loop or virtually per frame.
+enum class Run { effect, null_typed, null_virtual };
+
+void install(jsfx::ProgramHost& host, Run run) {
+    if (run == Run::effect) return;
+    host.program = std::make_unique<jsfx::bench::BareProgram>(1);
+    host.use_sample_loop(run == Run::null_typed ? jsfx::sample_loop_of<jsfx::bench::BareProgram>()
+                                                : jsfx::SampleLoop{});
+}
+
+template <typename Sample, Run run>
 void process_bench(benchmark::State& state) {
     use_scratch_folders();
     const auto frames = static_cast<int32>(state.range(0));
@@ -68,7 +83,7 @@ void process_bench(benchmark::State& state) {
     ProcessSetup setup{kRealtime, wide ? kSample64 : kSample32, frames, 48000};
     processor->setupProcessing(setup);
     processor->setActive(true);
-    if (null_program) processor->shared->program_host.program = std::make_unique<jsfx::bench::BareProgram>(1);
+    install(processor->shared->program_host, run);
 
     std::vector<std::vector<Sample>> in;
     for (const auto& channel : hits()) in.emplace_back(channel.begin(), channel.end());
@@ -108,16 +123,15 @@ void process_bench(benchmark::State& state) {
     processor->terminate();
 }
 
-template <bool null_program>
+template <Run run>
 void run_block_bench(benchmark::State& state) {
     use_scratch_folders();
     const auto& info = jsfx::vst3::plugin_info();
     std::unique_ptr<jsfx::Program> program;
-    if (null_program)
-        program = std::make_unique<jsfx::bench::BareProgram>(1);
-    else
-        info.create_program(program);
+    info.create_program(program);
     jsfx::ProgramHost host(program, info.program_descriptor());
+    host.use_sample_loop(info.sample_loop);
+    install(host, run);
     host.set_processing(static_cast<int32_t>(state.range(0)), 48000);
     host.run_init(false);
     const auto signal = hits();
@@ -126,14 +140,46 @@ void run_block_bench(benchmark::State& state) {
     jsfx::bench::run_blocks(state, host, signal[0], signal[1]);
 }
 
+// The floor: widening a stereo block into double buffers and narrowing it back.
+template <typename Sample>
+void copy_bench(benchmark::State& state) {
+    const auto frames = static_cast<size_t>(state.range(0));
+    const auto signal = hits();
+    std::vector<Sample> in_l(signal[0].begin(), signal[0].end()), in_r(signal[1].begin(), signal[1].end());
+    std::vector<double> mid_l(frames), mid_r(frames);
+    std::vector<Sample> out_l(frames), out_r(frames);
+    size_t pos = 0;
+    int64_t processed = 0;
+    for (auto _ : state) {
+        if (pos + frames > signal_frames) pos = 0;
+        std::copy(in_l.begin() + pos, in_l.begin() + pos + frames, mid_l.begin());
+        std::copy(in_r.begin() + pos, in_r.begin() + pos + frames, mid_r.begin());
+        benchmark::DoNotOptimize(mid_l.data());
+        benchmark::DoNotOptimize(mid_r.data());
+        std::copy(mid_l.begin(), mid_l.end(), out_l.begin());
+        std::copy(mid_r.begin(), mid_r.end(), out_r.begin());
+        benchmark::DoNotOptimize(out_l.data());
+        benchmark::DoNotOptimize(out_r.data());
+        pos += frames;
+        processed += static_cast<int64_t>(frames);
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(processed),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The effect itself, through the program host alone and through the shell.
-void BM_RunBlock(benchmark::State& state) { run_block_bench<false>(state); }
-void BM_Process32(benchmark::State& state) { process_bench<float, false>(state); }
-void BM_Process64(benchmark::State& state) { process_bench<double, false>(state); }
+void BM_RunBlock(benchmark::State& state) { run_block_bench<Run::effect>(state); }
+void BM_Process32(benchmark::State& state) { process_bench<float, Run::effect>(state); }
+void BM_Process64(benchmark::State& state) { process_bench<double, Run::effect>(state); }
 // Sections that do nothing: the difference per block is the shell's own cost.
-void BM_RunBlockNull(benchmark::State& state) { run_block_bench<true>(state); }
-void BM_ShellNull32(benchmark::State& state) { process_bench<float, true>(state); }
-void BM_ShellNull64(benchmark::State& state) { process_bench<double, true>(state); }
+void BM_RunBlockNull(benchmark::State& state) { run_block_bench<Run::null_typed>(state); }
+void BM_ShellNull32(benchmark::State& state) { process_bench<float, Run::null_typed>(state); }
+void BM_ShellNull64(benchmark::State& state) { process_bench<double, Run::null_typed>(state); }
+void BM_RunBlockNullVirtual(benchmark::State& state) { run_block_bench<Run::null_virtual>(state); }
+void BM_ShellNullVirtual32(benchmark::State& state) { process_bench<float, Run::null_virtual>(state); }
+void BM_ShellNullVirtual64(benchmark::State& state) { process_bench<double, Run::null_virtual>(state); }
+void BM_CopyFloor32(benchmark::State& state) { copy_bench<float>(state); }
+void BM_CopyFloor64(benchmark::State& state) { copy_bench<double>(state); }
 
 BENCHMARK(BM_RunBlock)->Apply(jsfx::bench::block_sizes);
 BENCHMARK(BM_Process32)->Apply(jsfx::bench::block_sizes);
@@ -141,5 +187,10 @@ BENCHMARK(BM_Process64)->Apply(jsfx::bench::block_sizes);
 BENCHMARK(BM_RunBlockNull)->Apply(jsfx::bench::block_sizes);
 BENCHMARK(BM_ShellNull32)->Apply(jsfx::bench::block_sizes);
 BENCHMARK(BM_ShellNull64)->Apply(jsfx::bench::block_sizes);
+BENCHMARK(BM_RunBlockNullVirtual)->Apply(jsfx::bench::block_sizes);
+BENCHMARK(BM_ShellNullVirtual32)->Apply(jsfx::bench::block_sizes);
+BENCHMARK(BM_ShellNullVirtual64)->Apply(jsfx::bench::block_sizes);
+BENCHMARK(BM_CopyFloor32)->Apply(jsfx::bench::block_sizes);
+BENCHMARK(BM_CopyFloor64)->Apply(jsfx::bench::block_sizes);
 
 }  // namespace

@@ -132,23 +132,12 @@ void ProgramHost::run_block(const double* const* inputs, int32_t input_count, do
 
     const int32_t program_inputs = descriptor->num_inputs;
     if (ni == 2 && no == 2 && program_inputs == 2) {
-        // The common stereo case without per-frame channel loops: the
-        // frame's call is most of the cost of a light program. The index
-        // runs from -length up to 0 against the ends of the channels, so
-        // that pointers, index and program all stay in registers across
-        // the call.
-        const double* in0 = inputs[0] + length;
-        const double* in1 = inputs[1] + length;
-        double* out0 = outputs[0] + length;
-        double* out1 = outputs[1] + length;
-        double* spl = p.spl;
-        for (ptrdiff_t i = -static_cast<ptrdiff_t>(length); i < 0; ++i) {
-            spl[0] = in0[i] + offset;
-            spl[1] = in1[i] + offset;
-            p.on_sample();
-            out0[i] = spl[0];
-            out1[i] = spl[1];
-        }
+        // The common stereo case without per-frame channel loops.
+        const StereoFrames frames{inputs[0], inputs[1], outputs[0], outputs[1], length, offset};
+        if (sample_loop_.run && typeid(p) == *sample_loop_.program_type)
+            sample_loop_.run(p, frames);
+        else
+            run_stereo_frames<Program>(p, frames);
     } else {
         for (int32_t i = 0; i < length; ++i) {
             for (int32_t c = 0; c < ni; ++c) p.spl[c] = inputs[c][i] + offset;

@@ -6,6 +6,7 @@
 
 #include "jsfx/program.h"
 #include "jsfx/program_descriptor.h"
+#include "jsfx/program_host.h"
 #include "pluginterfaces/base/funknown.h"
 
 namespace jsfx::vst3 {
@@ -19,6 +20,9 @@ struct PluginInfo {
     void (*create_program)(std::unique_ptr<Program>& out);
     const char* version;
     std::string (*drag_out_path)();  // null: no drag-out
+    // @sample over stereo blocks bound to the program's own type (saves the
+    // virtual call per frame).
+    SampleLoop sample_loop;
 };
 
 extern const Steinberg::FUID processor_uid;

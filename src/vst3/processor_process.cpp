@@ -4,6 +4,7 @@
 // event counts, and nothing waits for the lock unless asked to.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -179,7 +180,16 @@ void Processor::process_chunk(ProcessData& data, int32_t start, int32_t end) {
         const int32_t n = std::min(segment, end - pos);
         for (int32_t c = 0; c < descriptor.num_inputs; ++c) {
             double* scratch = in_scratch[static_cast<size_t>(c)].data();
-            if (const Sample* source = source_of(c))
+            const Sample* source = source_of(c);
+            if constexpr (std::is_same_v<Sample, double>) {
+                // Read in place: the program writes only to the output
+                // scratch, so even in-place host buffers stay intact meanwhile.
+                if (source) {
+                    in_ptrs[static_cast<size_t>(c)] = source + pos;
+                    continue;
+                }
+            }
+            if (source)
                 std::copy(source + pos, source + pos + n, scratch);
             else
                 std::fill(scratch, scratch + n, 0.0);

@@ -15,8 +15,9 @@ namespace {
 constexpr double max_audio_wait_s = 0.005;
 }  // namespace
 
-Shared::Shared(std::unique_ptr<Program>& program)
-    : program_host(program, plugin_info().program_descriptor()) {}
+Shared::Shared(std::unique_ptr<Program>& program) : program_host(program, plugin_info().program_descriptor()) {
+    program_host.use_sample_loop(plugin_info().sample_loop);
+}
 
 SharedLock::SharedLock(Shared& shared, AudioWhileLocked audio) : shared_(shared), audio_(audio) {
     // A waiting audio thread holds the mutex for one block at most, and for
