@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -215,6 +216,56 @@ TEST_F(HostFixture, BlocksAllocateNothingAfterWarmUp) {
         host->run_block(in_ptr.data(), 2, out_ptr.data(), 2, 512, &midi_in, &midi_out);
     }
     EXPECT_EQ(scope.count(), 0u);
+}
+
+// A program type of its own for the bound sample loop: its @sample mixes the
+// channels and counts frames, so a loop that skipped, repeated or reordered
+// work would show in the output.
+class MixingProgram final : public TestProgram {
+public:
+    void on_sample() override {
+        ++frames;
+        const double left = spl[0];
+        spl[0] = 0.75 * left - 0.5 * spl[1];
+        spl[1] = left * spl[1] + frames * 1e-3;
+    }
+    double frames = 0;
+};
+
+TEST(ProgramHostSampleLoop, TheBoundLoopMatchesTheVirtualCallBitForBit) {
+    std::vector<double> in_l(1000), in_r(1000);
+    for (size_t i = 0; i < in_l.size(); ++i) {
+        in_l[i] = std::sin(0.01 * static_cast<double>(i));
+        in_r[i] = i % 7 == 0 ? 0.0 : std::cos(0.03 * static_cast<double>(i));
+    }
+    struct Case {
+        const char* name;
+        SampleLoop loop;
+    } cases[] = {
+        {"virtual call", SampleLoop{}},
+        {"bound to the type", sample_loop_of<MixingProgram>()},
+        {"bound to another type (not used)", sample_loop_of<TestProgram>()},
+    };
+    std::vector<std::vector<double>> results;
+    for (const Case& c : cases) {
+        std::unique_ptr<Program> owned = std::make_unique<MixingProgram>();
+        auto* program = static_cast<MixingProgram*>(owned.get());
+        ProgramHost host(owned, &test_descriptor);
+        host.use_sample_loop(c.loop);
+        std::vector<double> out_l(in_l.size()), out_r(in_l.size());
+        for (size_t start = 0; start < in_l.size(); start += 300) {
+            const auto length = static_cast<int32_t>(std::min<size_t>(300, in_l.size() - start));
+            const double* inputs[2] = {in_l.data() + start, in_r.data() + start};
+            double* outputs[2] = {out_l.data() + start, out_r.data() + start};
+            host.run_block(inputs, 2, outputs, 2, length, nullptr, nullptr);
+        }
+        EXPECT_EQ(program->frames, 1000) << c.name;
+        out_l.insert(out_l.end(), out_r.begin(), out_r.end());
+        results.push_back(out_l);
+    }
+    for (size_t i = 1; i < results.size(); ++i)
+        EXPECT_EQ(std::memcmp(results[0].data(), results[i].data(), results[0].size() * sizeof(double)), 0)
+            << cases[i].name;
 }
 
 }  // namespace
