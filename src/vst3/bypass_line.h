@@ -26,6 +26,12 @@ public:
     // may be null (no dry source: the rings get zeros).
     template <typename Sample>
     void record(const Sample* dry_left, const Sample* dry_right, int32_t n);
+    // Between the two steps: the n samples just recorded into ring 0 or 1,
+    // or null when they wrap around the ring's end.
+    const double* recorded(int channel, int32_t n) const {
+        if (!prepared() || static_cast<size_t>(write_) + static_cast<size_t>(n) > rings_[0].size()) return nullptr;
+        return rings_[channel].data() + write_;
+    }
     // Then the outputs, holding the program's result, fade toward the dry
     // signal delayed by `latency`; `out0`/`out1` may be null (no such output
     // channel). This step moves the write position past the segment.

@@ -174,32 +174,48 @@ void Processor::process_chunk(ProcessData& data, int32_t start, int32_t end) {
         return nullptr;
     };
 
+    // With 64-bit host buffers the program reads and writes them directly,
+    // also when input and output are the same buffers: each frame is read
+    // before it is written. 32-bit samples go through double buffers.
+    constexpr bool wide = std::is_same_v<Sample, double>;
+    bool direct_out = wide && out_count >= descriptor.num_outputs;
+    for (int32_t c = 0; direct_out && c < descriptor.num_outputs; ++c) direct_out = out_channels[c] != nullptr;
+
     const int32_t segment = std::min(max_block, buffer_block_);
     const double latency = shared->latency;
     for (int32_t pos = start; pos < end;) {
         const int32_t n = std::min(segment, end - pos);
+        // The dry signal is taken before any output is written: the host may
+        // have passed the same buffers for input and output.
+        bypass.record<Sample>(dry_left ? dry_left + pos : nullptr, dry_right ? dry_right + pos : nullptr, n);
         for (int32_t c = 0; c < descriptor.num_inputs; ++c) {
-            double* scratch = in_scratch[static_cast<size_t>(c)].data();
+            const auto slot = static_cast<size_t>(c);
             const Sample* source = source_of(c);
-            if constexpr (std::is_same_v<Sample, double>) {
-                // Read in place: the program writes only to the output
-                // scratch, so even in-place host buffers stay intact meanwhile.
+            if constexpr (wide) {
                 if (source) {
-                    in_ptrs[static_cast<size_t>(c)] = source + pos;
+                    in_ptrs[slot] = source + pos;
                     continue;
                 }
             }
+            // The dry rings hold exactly what inputs 0 and 1 read, already widened.
+            if (const double* recorded = c < 2 ? bypass.recorded(c, n) : nullptr) {
+                in_ptrs[slot] = recorded;
+                continue;
+            }
+            double* scratch = in_scratch[slot].data();
             if (source)
                 std::copy(source + pos, source + pos + n, scratch);
             else
                 std::fill(scratch, scratch + n, 0.0);
-            in_ptrs[static_cast<size_t>(c)] = scratch;
+            in_ptrs[slot] = scratch;
         }
-        // The dry signal is taken before any output is written: the host may
-        // have passed the same buffers for input and output.
-        bypass.record<Sample>(dry_left ? dry_left + pos : nullptr, dry_right ? dry_right + pos : nullptr, n);
-        for (int32_t c = 0; c < descriptor.num_outputs; ++c)
-            out_ptrs[static_cast<size_t>(c)] = out_scratch[static_cast<size_t>(c)].data();
+        for (int32_t c = 0; c < descriptor.num_outputs; ++c) {
+            double* target = out_scratch[static_cast<size_t>(c)].data();
+            if constexpr (wide) {
+                if (direct_out) target = out_channels[c] + pos;
+            }
+            out_ptrs[static_cast<size_t>(c)] = target;
+        }
         midi_in_events.clear();
         midi_out_events.clear();
         if (data.inputEvents && descriptor.wants_midi_in == 1) convert_midi_input(data.inputEvents, pos, n);
@@ -211,11 +227,11 @@ void Processor::process_chunk(ProcessData& data, int32_t start, int32_t end) {
         for (int32 ch = 0; ch < out_count; ++ch) {
             Sample* target = out_channels[ch];
             if (!target) continue;
-            if (ch < descriptor.num_outputs) {
+            if (ch >= descriptor.num_outputs) {
+                std::fill(target + pos, target + pos + n, Sample(0));
+            } else if (!direct_out) {
                 const double* result = out_scratch[static_cast<size_t>(ch)].data();
                 for (int32_t j = 0; j < n; ++j) target[pos + j] = static_cast<Sample>(result[j]);
-            } else {
-                std::fill(target + pos, target + pos + n, Sample(0));
             }
         }
         bypass.fade<Sample>(out0 ? out0 + pos : nullptr, out0 && out1 ? out1 + pos : nullptr, n, latency, sample_rate);

@@ -5,6 +5,8 @@
 #include <map>
 #include <thread>
 
+#include <immintrin.h>
+
 #include "vst3/plugin_info.h"
 #include "vst3/sample_counts.h"
 
@@ -35,14 +37,15 @@ SharedLock::~SharedLock() {
 AudioLock::AudioLock(Shared& shared, double budget_seconds) : shared_(shared) {
     owns_ = shared_.mutex.try_lock();
     if (owns_ || !shared_.wait_for_lock) return;
-    // Polling instead of blocking: a blocked thread cannot give up at a
-    // deadline, and the holder is told to let this thread go next.
+    // Spinning instead of blocking: a blocked thread cannot give up at a
+    // deadline, and a yielding one may lose its processor for longer than
+    // the budget. The holder is told to let this thread go next.
     using Clock = std::chrono::steady_clock;
     const double budget = budget_seconds > 0 ? std::min(budget_seconds, max_audio_wait_s) : 0.0;
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget));
     shared_.audio_waiting = true;
-    while (!(owns_ = shared_.mutex.try_lock()) && Clock::now() < deadline) std::this_thread::yield();
+    while (!(owns_ = shared_.mutex.try_lock()) && Clock::now() < deadline) _mm_pause();
     shared_.audio_waiting = false;
 }
 

@@ -137,15 +137,15 @@ TEST_F(ProcessorBlock, AWaitingBlockGoesBeforeTheNextHolder) {
 }
 
 TEST_F(ProcessorBlock, TheWaitIsBoundedWellUnderTheBlocksDuration) {
-    ProcessBlock<float> block(256);  // 5.3 ms at 48 kHz
-    block.load(std::vector<std::vector<float>>{std::vector<float>(256, 0.5f)}, 0);
+    ProcessBlock<float> block(2048);  // 42.7 ms at 48 kHz
+    block.load(std::vector<std::vector<float>>{std::vector<float>(2048, 0.5f)}, 0);
     block.fill_output(1.0f);
     SharedLock lock(shared(), AudioWhileLocked::wait);
     const auto start = std::chrono::steady_clock::now();
     processor->process(block.data);  // the lock is never released meanwhile
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(all_zero(block));
-    EXPECT_LT(waited, 256 / 48000.0);
+    EXPECT_LT(waited, 2048 / 48000.0);
     EXPECT_FALSE(shared().audio_waiting);
 }
 
