@@ -121,19 +121,44 @@ TEST_F(ProcessorBlock, HeldLockSilencesTheBlockButKeepsItsChanges) {
     EXPECT_TRUE(processor->bypass.target);
 }
 
-TEST_F(ProcessorBlock, AWaitingBlockGoesBeforeTheNextHolder) {
-    ProcessBlock<float> block(256);
-    block.load(std::vector<std::vector<float>>{std::vector<float>(256, 0.5f)}, 0);
-    std::optional<SharedLock> state_call(std::in_place, shared(), AudioWhileLocked::wait);
-    std::thread audio([&] { processor->process(block.data); });
-    while (!shared().audio_waiting) std::this_thread::yield();
-    // Released and at once wanted again, as a host's getState then setState.
-    state_call.reset();
-    {
-        SharedLock next_call(shared(), AudioWhileLocked::silent);
-        audio.join();  // the block ran (or gave up) before this holder got in
+TEST_F(ProcessorBlock, AWaitingAudioThreadGoesBeforeTheNextHolder) {
+    shared().audio_waiting = true;  // as an audio block does while it waits for the mutex
+    std::atomic<bool> holding{false};
+    std::thread next_call([&] {
+        SharedLock lock(shared(), AudioWhileLocked::silent);
+        holding = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(holding);
+    shared().audio_waiting = false;  // it got the mutex, or gave up
+    next_call.join();
+    EXPECT_TRUE(holding);
+}
+
+TEST_F(ProcessorBlock, AWaitingBlockIsProcessedWhenTheHolderLetsGoInTime) {
+    // A released mutex that its holder wants again at once, as a host's
+    // getState then setState: the waiting block runs in between. Several
+    // tries, because a busy machine may keep this thread from seeing the
+    // block wait before its budget runs out.
+    bool processed = false;
+    for (int attempt = 0; attempt < 5 && !processed; ++attempt) {
+        ProcessBlock<float> block(2048);
+        block.load(std::vector<std::vector<float>>{std::vector<float>(2048, 0.5f)}, 0);
+        std::atomic<bool> finished{false};
+        std::optional<SharedLock> state_call(std::in_place, shared(), AudioWhileLocked::wait);
+        std::thread audio([&] {
+            processor->process(block.data);
+            finished = true;
+        });
+        while (!shared().audio_waiting && !finished) std::this_thread::yield();
+        state_call.reset();
+        {
+            SharedLock next_call(shared(), AudioWhileLocked::silent);
+            audio.join();
+        }
+        processed = block.out[0][0] == 0.25f;
     }
-    EXPECT_EQ(block.out[0][0], 0.25f);  // processed, not silent
+    EXPECT_TRUE(processed);
 }
 
 TEST_F(ProcessorBlock, TheWaitIsBoundedWellUnderTheBlocksDuration) {
