@@ -52,8 +52,12 @@ void run_stereo_frames(Program& program, const StereoFrames& frames) {
             p.on_sample();  // no type known: the virtual call
         else
             p.P::on_sample();
-        out0[i] = spl[0];
-        out1[i] = spl[1];
+        // Both read before either is written, so the compiler need not
+        // reload spl[1] after a store that it cannot prove apart from it.
+        const double left = spl[0];
+        const double right = spl[1];
+        out0[i] = left;
+        out1[i] = right;
     }
 }
 
