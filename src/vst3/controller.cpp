@@ -53,8 +53,8 @@ void Controller::publish_parameters() {
         parameters.addParameter(info);
     }
     constexpr int32 bypass_steps = 1;  // off and on
-    parameters.addParameter(u"Bypass", nullptr, bypass_steps, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
-                            bypass_param_id);
+    parameters.addParameter(u"Bypass", nullptr, bypass_steps, 0,
+                            ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, bypass_param_id);
     parameters.addParameter(u"Edit state", nullptr, max_edit_index, 0, 0, edit_state_param_id);
 }
 
@@ -204,10 +204,12 @@ ParamValue PLUGIN_API Controller::plainParamToNormalized(ParamID id, ParamValue 
 }
 
 ParamValue PLUGIN_API Controller::getParamNormalized(ParamID id) {
-    return guarded_value(0.0, [&] {
+    // A failing timer step does not keep the value from the host.
+    guarded([&]() -> tresult {
         run_timer_without_run_loop();
-        return EditControllerEx1::getParamNormalized(id);
+        return kResultOk;
     });
+    return guarded_value(0.0, [&] { return EditControllerEx1::getParamNormalized(id); });
 }
 
 tresult PLUGIN_API Controller::setParamNormalized(ParamID id, ParamValue normalized) {

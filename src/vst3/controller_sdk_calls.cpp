@@ -75,7 +75,8 @@ tresult PLUGIN_API Controller::getProgramName(ProgramListID list, int32 index, S
     return guarded([&]() -> tresult { return EditControllerEx1::getProgramName(list, index, name); });
 }
 
-tresult PLUGIN_API Controller::getProgramInfo(ProgramListID list, int32 index, Vst::CString attribute, String128 value) {
+tresult PLUGIN_API Controller::getProgramInfo(ProgramListID list, int32 index, Vst::CString attribute,
+                                              String128 value) {
     return guarded([&]() -> tresult { return EditControllerEx1::getProgramInfo(list, index, attribute, value); });
 }
 

@@ -147,10 +147,11 @@ TEST_F(StrictHost, TypedValuesLeaveWithinZeroToOneOrFail) {
     };
     for (const Case& c : cases) {
         std::u16string text = utf16(c.text);
+        auto* chars = reinterpret_cast<TChar*>(text.data());
         for (const ParamID id : all_ids) {
             ParamValue value = -7;
             tresult result = kResultOk;
-            EXPECT_NO_THROW(result = controller()->getParamValueByString(id, reinterpret_cast<TChar*>(text.data()), value))
+            EXPECT_NO_THROW(result = controller()->getParamValueByString(id, chars, value))
                 << id << " '" << c.text.substr(0, 20) << "'";
             if (result == kResultOk) {
                 EXPECT_GE(value, 0.0) << id << " '" << c.text.substr(0, 20) << "'";
@@ -229,7 +230,8 @@ void expect_in_place_matches_separate() {
     EXPECT_EQ(expected[0][settled], input[0][settled - latency]);
     for (size_t c = 0; c < 2; ++c) {
         size_t differing = 0;
-        for (size_t i = 0; i < signal_frames; ++i) differing += std::memcmp(&expected[c][i], &actual[c][i], sizeof(Sample)) != 0;
+        for (size_t i = 0; i < signal_frames; ++i)
+            differing += std::memcmp(&expected[c][i], &actual[c][i], sizeof(Sample)) != 0;
         EXPECT_EQ(differing, 0u) << "channel " << c;
     }
 }
