@@ -161,7 +161,9 @@ TEST_F(StrictHost, TypedValuesLeaveWithinZeroToOneOrFail) {
             }
             if (id == bypass_id || id == edit_state_id) {
                 EXPECT_EQ(result == kResultOk, c.accepted) << id << " '" << c.text.substr(0, 20) << "'";
-                if (c.accepted) EXPECT_EQ(value, c.value);
+                if (c.accepted) {
+                    EXPECT_EQ(value, c.value);
+                }
             }
         }
     }
