@@ -1,7 +1,9 @@
 #include "jsfx/gfx/hq_accumulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 #include "jsfx/gfx/bitmap.h"
@@ -36,6 +38,41 @@ ColorBlend coverage_blend(uint32_t colour, int32_t mode, float cov, int32_t v) {
     }
 }
 
+// floor and ceil of a value already clamped to 0..width (NaN made 0).
+int32_t floor_of(double v) { return static_cast<int32_t>(v); }
+int32_t ceil_of(double v) {
+    const int32_t i = static_cast<int32_t>(v);
+    return i < v ? i + 1 : i;
+}
+
+constexpr int32_t bits_per_word = 64;
+
+// Sets bits first..last (inclusive) of a row's touched words.
+void set_bits(uint64_t* words, int32_t first, int32_t last) {
+    const int32_t wf = first / bits_per_word, wl = last / bits_per_word;
+    const uint64_t from_first = ~uint64_t{0} << (first % bits_per_word);
+    const uint64_t to_last = ~uint64_t{0} >> (bits_per_word - 1 - last % bits_per_word);
+    if (wf == wl) {
+        words[wf] |= from_first & to_last;
+        return;
+    }
+    words[wf] |= from_first;
+    for (int32_t w = wf + 1; w < wl; ++w) words[w] = ~uint64_t{0};
+    words[wl] |= to_last;
+}
+
+// The first set bit at or after `from` in words 0..last_word, else INT32_MAX.
+int32_t next_bit(const uint64_t* words, int32_t from, int32_t last_word) {
+    int32_t w = from / bits_per_word;
+    if (w > last_word) return INT32_MAX;
+    uint64_t m = words[w] & (~uint64_t{0} << (from % bits_per_word));
+    while (m == 0) {
+        if (++w > last_word) return INT32_MAX;
+        m = words[w];
+    }
+    return w * bits_per_word + std::countr_zero(m);
+}
+
 }  // namespace
 
 bool hq_shape_drawable(const HqShape& shape) {
@@ -60,6 +97,8 @@ void HqAccumulator::hq_add_contours(const HqShape& shape, int32_t w, int32_t h) 
         if (cells.size() < needed) cells.resize(needed, 0.0f);
         span_start.assign(static_cast<size_t>(h), 0);
         span_end.assign(static_cast<size_t>(h), -1);
+        words_per_row = (stride + bits_per_word - 1) / bits_per_word;
+        touched.assign(static_cast<size_t>(words_per_row) * static_cast<size_t>(h), 0);
     }
     if (!hq_shape_drawable(shape)) return;
 
@@ -157,7 +196,7 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
         const double xn = x + s * dy;
         const double d = dy * w;
         const double xa = clamp_to(std::min(x, xn), width), xz = clamp_to(std::max(x, xn), width);
-        const int32_t ia = static_cast<int32_t>(std::floor(xa)), iz = static_cast<int32_t>(std::ceil(xz));
+        const int32_t ia = floor_of(xa), iz = ceil_of(xz);
         float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
         if (iz <= ia + 1) {
             const double m = ((xa + xz) / 2 - ia) * d;
@@ -180,24 +219,25 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
             }
             row[iz] += static_cast<float>(d * am);
         }
-        mark_span(r, ia, std::max(iz, ia + 1));
+        mark_cells(r, ia, std::max(iz, ia + 1));
         x = xn;
+    }
+    if (holds_coverage()) {
+        dirty_first = std::min(dirty_first, r0);
+        dirty_last = std::max(dirty_last, r1 - 1);
+    } else {
+        dirty_first = r0, dirty_last = r1 - 1;
     }
 }
 
-void HqAccumulator::mark_span(int32_t row, int32_t first, int32_t last) {
+void HqAccumulator::mark_cells(int32_t row, int32_t first, int32_t last) {
+    set_bits(touched.data() + static_cast<size_t>(row) * static_cast<size_t>(words_per_row), first, last);
     if (span_end[row] < 0) {
         span_start[row] = first;
+        span_end[row] = last;
     } else {
         span_start[row] = std::min(span_start[row], first);
-        last = std::max(last, span_end[row]);
-    }
-    span_end[row] = last;
-    if (holds_coverage()) {
-        dirty_first = std::min(dirty_first, row);
-        dirty_last = std::max(dirty_last, row);
-    } else {
-        dirty_first = dirty_last = row;
+        span_end[row] = std::max(span_end[row], last);
     }
 }
 
@@ -213,22 +253,24 @@ void HqAccumulator::composite(Bitmap& bitmap, uint32_t colour, int32_t mode, flo
     for (int32_t r = dirty_first; r <= dirty_last; ++r) {
         if (span_end[r] < 0) continue;
         const float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
+        const uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
+        const int32_t last_word = span_end[r] / bits_per_word;
         uint32_t* pixels = bitmap.row(r);
         const int32_t end = std::min(span_end[r] + 1, width);
         float acc = 0;
-        for (int32_t x = span_start[r]; x < end;) {
+        // Cells no edge wrote are 0: the sum, and so the blend, stays the
+        // same up to the next written cell, and that run is blended at once.
+        for (int32_t x = next_bit(bits, span_start[r], last_word); x < end;) {
             acc += row[x];
-            // While the following cells are 0 the sum, and so the blend,
-            // stays the same: the whole run is blended at once.
-            int32_t run_end = x + 1;
-            while (run_end < end && row[run_end] == 0.0f) ++run_end;
+            const int32_t next = next_bit(bits, x + 1, last_word);
+            const int32_t run_end = std::min(next, end);
             float cov = std::fabs(acc);
             if (cov > 0) {
                 cov = std::min(cov, 1.0f) * alpha;
                 const int32_t v = static_cast<int32_t>(cov * 256.0f + 0.5f);
                 if (v > 0) coverage_blend(colour, mode, cov, v).apply_run(pixels + x, run_end - x);
             }
-            x = run_end;
+            x = next;
         }
     }
 }
@@ -238,7 +280,11 @@ void HqAccumulator::hq_clear() {
     for (int32_t r = std::max(dirty_first, 0); r <= last; ++r) {
         if (span_end[r] < 0) continue;
         float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
-        std::fill(row + span_start[r], row + span_end[r] + 1, 0.0f);
+        uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
+        for (int32_t w = span_start[r] / bits_per_word; w <= span_end[r] / bits_per_word; ++w) {
+            for (uint64_t m = bits[w]; m != 0; m &= m - 1) row[w * bits_per_word + std::countr_zero(m)] = 0.0f;
+            bits[w] = 0;
+        }
         span_end[r] = -1;
     }
     dirty_first = 0;

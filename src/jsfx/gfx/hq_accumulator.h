@@ -75,11 +75,19 @@ public:
     int32_t dirty_last = -1;
 
 private:
+    // One bit per cell, set for every cell an edge wrote since the last
+    // clear (words_per_row words per row). The flush visits only these:
+    // between two of them a row's running sum stays the same, so a shape's
+    // interior costs one run per row however wide it is, and only written
+    // cells are cleared.
+    std::vector<uint64_t> touched;
+    int32_t words_per_row = 0;
+
     // Cuts an edge to the rows 0..height and splits it at x = 0 and
     // x = width, running the parts outside along those lines.
     void add_clipped_edge(double x0, double y0, double x1, double y1, float weight);
     void composite(Bitmap& bitmap, uint32_t colour, int32_t mode, float alpha);
-    void mark_span(int32_t row, int32_t first, int32_t last);
+    void mark_cells(int32_t row, int32_t first, int32_t last);
 };
 
 }  // namespace jsfx
