@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "jsfx/convert.h"
 
 namespace jsfx {
@@ -84,6 +88,46 @@ bool blend_run(uint32_t* pixels, int64_t n, uint32_t c, T w, int mode) {
     default: return false;
     }
     return true;
+}
+
+// Copy at a weight w of 0..256 over a run: every byte becomes
+// c + (p - c) * (256 - w) / 256, truncated toward zero. The magnitude
+// |p - c| * (256 - w) stays below 65536, so it is scaled in unsigned 16-bit
+// lanes and its sign put back after the shift; four pixels at a time.
+void copy_run(uint32_t* pixels, int64_t n, uint32_t c, int32_t w) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(c));
+    const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - w));
+    const __m128i zero = _mm_setzero_si128();
+    auto scale = [&](__m128i u) {
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), keep), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), keep), 8);
+        return _mm_packus_epi16(lo, hi);
+    };
+    for (; i + 4 <= n; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i p = _mm_loadu_si128(at);
+        const __m128i above = _mm_subs_epu8(p, colour), below = _mm_subs_epu8(colour, p);
+        _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(colour, scale(above)), scale(below)));
+    }
+#endif
+    for (; i < n; ++i) pixels[i] = blend_copy<int32_t>(pixels[i], c, w);
+}
+
+// Add at a weight w of 0..256 over a run: every byte gains the same
+// (c * w) >> 8, saturated.
+void add_run(uint32_t* pixels, int64_t n, uint32_t c, int32_t w) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const uint32_t gain = per_channel<int32_t>(0, c, [w](int32_t, int32_t s) { return s * w / 256; });
+    const __m128i add = _mm_set1_epi32(static_cast<int32_t>(gain));
+    for (; i + 4 <= n; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), add));
+    }
+#endif
+    for (; i < n; ++i) pixels[i] = blend_add<int32_t>(pixels[i], c, w);
 }
 
 // 65536 / i - 1, the reciprocal table of the integer HSV conversion.
@@ -227,6 +271,8 @@ void ColorBlend::apply_run(uint32_t* pixels, int64_t n) const {
     case Kind::general: break;
     }
     const bool in_range = weight >= 0 && weight <= 256;
+    if (in_range && (mode & blend_mode::mode_mask) == blend_mode::copy) return copy_run(pixels, n, c, weight);
+    if (in_range && (mode & blend_mode::mode_mask) == blend_mode::add) return add_run(pixels, n, c, weight);
     const bool done = in_range ? blend_run<int32_t>(pixels, n, c, weight, mode)
                                : blend_run<int64_t>(pixels, n, c, w, mode);
     if (!done) blend_each(pixels, n, [this](uint32_t d) { return apply(d); });
