@@ -1,6 +1,7 @@
 #include "jsfx/gfx/blend.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -88,6 +89,18 @@ bool blend_run(uint32_t* pixels, int64_t n, uint32_t c, T w, int mode) {
     default: return false;
     }
     return true;
+}
+
+// Writes the colour word into a run. The C library's wide-character fill
+// picks the widest stores the processor has, at run time.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+constexpr int64_t wide_fill_threshold = 16;
+void fill_run(uint32_t* pixels, int64_t n, uint32_t c) {
+    if (n < wide_fill_threshold) {
+        std::fill_n(pixels, n, c);
+        return;
+    }
+    std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(c), static_cast<size_t>(n));
 }
 
 // Copy at a weight w of 0..256 over a run: every byte becomes
@@ -262,7 +275,7 @@ void ColorBlend::apply_run(uint32_t* pixels, int64_t n) const {
     const int64_t w = weight;
     switch (kind) {
     case Kind::none: return;
-    case Kind::clobber: std::fill_n(pixels, n, c); return;
+    case Kind::clobber: return fill_run(pixels, n, c);
     case Kind::average: return blend_each(pixels, n, [c](uint32_t d) { return blend_average(d, c); });
     case Kind::half: return blend_each(pixels, n, [c](uint32_t d) { return blend_half(d, c); });
     case Kind::quarter: return blend_each(pixels, n, [c](uint32_t d) { return blend_quarter(d, c); });
