@@ -75,7 +75,7 @@ int32_t next_bit(const uint64_t* words, int32_t from, int32_t last_word) {
 
 }  // namespace
 
-bool hq_shape_drawable(const HqShape& shape) {
+bool hq_shape_drawable(std::span<const HqContour> shape) {
     if (shape.empty()) return false;
     for (const HqContour& contour : shape) {
         for (const HqPoint& p : contour) {
@@ -85,7 +85,7 @@ bool hq_shape_drawable(const HqShape& shape) {
     return true;
 }
 
-void HqAccumulator::hq_add_contours(const HqShape& shape, int32_t w, int32_t h) {
+void HqAccumulator::hq_add_contours(std::span<const HqContour> shape, int32_t w, int32_t h) {
     // No bitmap is larger than max_bitmap_pixels, so no larger buffer is laid.
     if (w < 1 || h < 1 || int64_t{w} * h > max_bitmap_pixels) return;
     if (w != width || h != height) {
@@ -191,13 +191,14 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
     if (!std::isfinite(s)) return;
     double x = yt < 0 ? xt - yt * s : xt;
 
-    for (int32_t r = r0; r < r1; ++r) {
+    float* row = cells.data() + static_cast<size_t>(r0) * static_cast<size_t>(stride);
+    uint64_t* row_bits = touched.data() + static_cast<size_t>(r0) * static_cast<size_t>(words_per_row);
+    for (int32_t r = r0; r < r1; ++r, row += stride, row_bits += words_per_row) {
         const double dy = std::min(yb, r + 1.0) - std::max(ys, static_cast<double>(r));
         const double xn = x + s * dy;
         const double d = dy * w;
         const double xa = clamp_to(std::min(x, xn), width), xz = clamp_to(std::max(x, xn), width);
         const int32_t ia = floor_of(xa), iz = ceil_of(xz);
-        float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
         if (iz <= ia + 1) {
             const double m = ((xa + xz) / 2 - ia) * d;
             row[ia] += static_cast<float>(d - m);
@@ -219,7 +220,15 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
             }
             row[iz] += static_cast<float>(d * am);
         }
-        mark_cells(r, ia, std::max(iz, ia + 1));
+        const int32_t last = std::max(iz, ia + 1);
+        set_bits(row_bits, ia, last);
+        if (span_end[r] < 0) {
+            span_start[r] = ia;
+            span_end[r] = last;
+        } else {
+            span_start[r] = std::min(span_start[r], ia);
+            span_end[r] = std::max(span_end[r], last);
+        }
         x = xn;
     }
     if (holds_coverage()) {
@@ -227,17 +236,6 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
         dirty_last = std::max(dirty_last, r1 - 1);
     } else {
         dirty_first = r0, dirty_last = r1 - 1;
-    }
-}
-
-void HqAccumulator::mark_cells(int32_t row, int32_t first, int32_t last) {
-    set_bits(touched.data() + static_cast<size_t>(row) * static_cast<size_t>(words_per_row), first, last);
-    if (span_end[row] < 0) {
-        span_start[row] = first;
-        span_end[row] = last;
-    } else {
-        span_start[row] = std::min(span_start[row], first);
-        span_end[row] = std::max(span_end[row], last);
     }
 }
 
