@@ -143,6 +143,40 @@ void add_run(uint32_t* pixels, int64_t n, uint32_t c, int32_t w) {
     for (; i < n; ++i) pixels[i] = blend_add<int32_t>(pixels[i], c, w);
 }
 
+}  // namespace
+
+void blend_copy_coverage(uint32_t* pixels, const uint8_t* coverage, int64_t n, uint32_t colour, int32_t weight_scale) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), zero);
+    // Two pixels in eight 16-bit lanes, each pixel's four channels scaled by
+    // its own 256 - w, the magnitude and sign apart as in copy_run.
+    auto blend_two = [&](__m128i p16, int32_t k0, int32_t k1) {
+        const __m128i keep = _mm_set_epi16(static_cast<int16_t>(k1), static_cast<int16_t>(k1), static_cast<int16_t>(k1),
+                                           static_cast<int16_t>(k1), static_cast<int16_t>(k0), static_cast<int16_t>(k0),
+                                           static_cast<int16_t>(k0), static_cast<int16_t>(k0));
+        const __m128i above = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(p16, c16), keep), 8);
+        const __m128i below = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(c16, p16), keep), 8);
+        return _mm_sub_epi16(_mm_add_epi16(c16, above), below);
+    };
+    auto keep_of = [&](int64_t k) { return 256 - coverage[k] * weight_scale / 256; };
+    for (; i + 4 <= n; i += 4) {
+        if ((coverage[i] | coverage[i + 1] | coverage[i + 2] | coverage[i + 3]) == 0) continue;
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i p = _mm_loadu_si128(at);
+        const __m128i lo = blend_two(_mm_unpacklo_epi8(p, zero), keep_of(i), keep_of(i + 1));
+        const __m128i hi = blend_two(_mm_unpackhi_epi8(p, zero), keep_of(i + 2), keep_of(i + 3));
+        _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (coverage[i] != 0) pixels[i] = blend_copy_pixel(pixels[i], colour, coverage[i] * weight_scale / 256);
+    }
+}
+
+namespace {
+
 // 65536 / i - 1, the reciprocal table of the integer HSV conversion.
 constexpr int64_t inverse(int i) { return i == 0 ? 0 : 65536 / i - 1; }
 

@@ -52,10 +52,25 @@ uint32_t blend_average(uint32_t dst, uint32_t src);        // (dst + src) >> 1 p
 // general formula of each mode (copy: s + (d - s) * (256 - w) / 256).
 uint32_t blend_pixel(uint32_t dst, uint32_t colour, int32_t w, int mode);
 
+// blend_pixel in copy mode for a weight of 0..256, inline for loops that
+// blend pixel by pixel at varying weights (the products fit 32 bits).
+inline uint32_t blend_copy_pixel(uint32_t dst, uint32_t colour, int32_t w) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t d = static_cast<int32_t>((dst >> shift) & 255), s = static_cast<int32_t>((colour >> shift) & 255);
+        out |= static_cast<uint32_t>(s + (d - s) * (256 - w) / 256) << shift;
+    }
+    return out;
+}
+
 // One pixel blended with a blit's source pixel under "use source alpha": the
 // source's alpha scales the weight; a fully transparent source pixel leaves
 // the destination alone in every mode.
 uint32_t blend_source_alpha(uint32_t dst, uint32_t src, int32_t w, int mode);
+
+// Copy over a run at a weight per pixel, weight_scale * coverage[i] / 256
+// for pixel i (weight_scale 0..256): blend_copy_pixel on each, four at a time.
+void blend_copy_coverage(uint32_t* pixels, const uint8_t* coverage, int64_t n, uint32_t colour, int32_t weight_scale);
 
 // HSV adjustment of dst: the colour's R, G, B shift hue, saturation and value
 // (128 is neutral); the result takes the colour's alpha.
