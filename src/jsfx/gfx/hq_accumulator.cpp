@@ -266,7 +266,12 @@ void HqAccumulator::composite(Bitmap& bitmap, uint32_t colour, int32_t mode, flo
             if (cov > 0) {
                 cov = std::min(cov, 1.0f) * alpha;
                 const int32_t v = static_cast<int32_t>(cov * 256.0f + 0.5f);
-                if (v > 0) coverage_blend(colour, mode, cov, v).apply_run(pixels + x, run_end - x);
+                if (v > 0 && run_end - x == 1 && mode == blend_mode::copy) {
+                    // Edge pixels come one at a time: blended inline.
+                    pixels[x] = v >= 256 ? colour : blend_copy_pixel(pixels[x], colour, v);
+                } else if (v > 0) {
+                    coverage_blend(colour, mode, cov, v).apply_run(pixels + x, run_end - x);
+                }
             }
             x = next;
         }
