@@ -243,23 +243,29 @@ void HqAccumulator::hq_flush(Bitmap* bitmap, uint32_t colour, int32_t mode, floa
     if (!holds_coverage()) return;
     if (bitmap && bitmap->width() == width && bitmap->height() == height && bitmap->bits() && alpha > 0) {
         composite(*bitmap, colour, mode, std::min(alpha, 1.0f));
+    } else {
+        hq_clear();
     }
-    hq_clear();
 }
 
 void HqAccumulator::composite(Bitmap& bitmap, uint32_t colour, int32_t mode, float alpha) {
+    uint32_t* const first_row = bitmap.bits();
+    const ptrdiff_t row_span = bitmap.row_span();
     for (int32_t r = dirty_first; r <= dirty_last; ++r) {
         if (span_end[r] < 0) continue;
-        const float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
-        const uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
-        const int32_t last_word = span_end[r] / bits_per_word;
-        uint32_t* pixels = bitmap.row(r);
+        float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
+        uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
+        const int32_t first_word = span_start[r] / bits_per_word, last_word = span_end[r] / bits_per_word;
+        uint32_t* pixels = first_row + r * row_span;
         const int32_t end = std::min(span_end[r] + 1, width);
         float acc = 0;
         // Cells no edge wrote are 0: the sum, and so the blend, stays the
         // same up to the next written cell, and that run is blended at once.
-        for (int32_t x = next_bit(bits, span_start[r], last_word); x < end;) {
+        // Each written cell is cleared once read.
+        int32_t x = next_bit(bits, span_start[r], last_word);
+        while (x < end) {
             acc += row[x];
+            row[x] = 0.0f;
             const int32_t next = next_bit(bits, x + 1, last_word);
             const int32_t run_end = std::min(next, end);
             float cov = std::fabs(acc);
@@ -275,7 +281,13 @@ void HqAccumulator::composite(Bitmap& bitmap, uint32_t colour, int32_t mode, flo
             }
             x = next;
         }
+        // The two cells past the last column are written but never shown.
+        for (; x < INT32_MAX; x = next_bit(bits, x + 1, last_word)) row[x] = 0.0f;
+        std::fill(bits + first_word, bits + last_word + 1, uint64_t{0});
+        span_end[r] = -1;
     }
+    dirty_first = 0;
+    dirty_last = -1;
 }
 
 void HqAccumulator::hq_clear() {
