@@ -47,17 +47,18 @@ int32_t ceil_of(double v) {
 
 constexpr int32_t bits_per_word = 64;
 
-// Sets bits first..last (inclusive) of a row's touched words.
-void set_bits(uint64_t* words, int32_t first, int32_t last) {
-    const int32_t wf = first / bits_per_word, wl = last / bits_per_word;
-    const uint64_t from_first = ~uint64_t{0} << (first % bits_per_word);
-    const uint64_t to_last = ~uint64_t{0} >> (bits_per_word - 1 - last % bits_per_word);
+// Sets bits first..last (inclusive, both at least 0) of a row's touched words.
+void set_bits(uint64_t* words, uint32_t first, uint32_t last) {
+    constexpr uint32_t bits = bits_per_word;
+    const uint32_t wf = first / bits, wl = last / bits;
+    const uint64_t from_first = ~uint64_t{0} << (first % bits);
+    const uint64_t to_last = ~uint64_t{0} >> (bits - 1 - last % bits);
     if (wf == wl) {
         words[wf] |= from_first & to_last;
         return;
     }
     words[wf] |= from_first;
-    for (int32_t w = wf + 1; w < wl; ++w) words[w] = ~uint64_t{0};
+    for (uint32_t w = wf + 1; w < wl; ++w) words[w] = ~uint64_t{0};
     words[wl] |= to_last;
 }
 
@@ -191,13 +192,19 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
     if (!std::isfinite(s)) return;
     double x = yt < 0 ? xt - yt * s : xt;
 
-    float* row = cells.data() + static_cast<size_t>(r0) * static_cast<size_t>(stride);
-    uint64_t* row_bits = touched.data() + static_cast<size_t>(r0) * static_cast<size_t>(words_per_row);
-    for (int32_t r = r0; r < r1; ++r, row += stride, row_bits += words_per_row) {
+    // Locals: the stores into the rows and spans below could otherwise
+    // alias the members, which would be read again on every row.
+    const double hi = width;
+    const size_t cells_per_row = static_cast<size_t>(stride), words = static_cast<size_t>(words_per_row);
+    int32_t* const starts = span_start.data();
+    int32_t* const ends = span_end.data();
+    float* row = cells.data() + static_cast<size_t>(r0) * cells_per_row;
+    uint64_t* row_bits = touched.data() + static_cast<size_t>(r0) * words;
+    for (int32_t r = r0; r < r1; ++r, row += cells_per_row, row_bits += words) {
         const double dy = std::min(yb, r + 1.0) - std::max(ys, static_cast<double>(r));
         const double xn = x + s * dy;
         const double d = dy * w;
-        const double xa = clamp_to(std::min(x, xn), width), xz = clamp_to(std::max(x, xn), width);
+        const double xa = clamp_to(std::min(x, xn), hi), xz = clamp_to(std::max(x, xn), hi);
         const int32_t ia = floor_of(xa), iz = ceil_of(xz);
         if (iz <= ia + 1) {
             const double m = ((xa + xz) / 2 - ia) * d;
@@ -221,13 +228,13 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
             row[iz] += static_cast<float>(d * am);
         }
         const int32_t last = std::max(iz, ia + 1);
-        set_bits(row_bits, ia, last);
-        if (span_end[r] < 0) {
-            span_start[r] = ia;
-            span_end[r] = last;
+        set_bits(row_bits, static_cast<uint32_t>(ia), static_cast<uint32_t>(last));
+        if (ends[r] < 0) {
+            starts[r] = ia;
+            ends[r] = last;
         } else {
-            span_start[r] = std::min(span_start[r], ia);
-            span_end[r] = std::max(span_end[r], last);
+            starts[r] = std::min(starts[r], ia);
+            ends[r] = std::max(ends[r], last);
         }
         x = xn;
     }
