@@ -13,8 +13,12 @@ namespace jsfx {
 
 namespace {
 
-// Clamps to 0..hi; NaN gives 0.
-double clamp_to(double v, double hi) { return v > 0 ? (v < hi ? v : hi) : 0; }
+// Clamps to 0..hi (hi >= 0); NaN gives 0. Written as two selections so
+// that it compiles to a max and a min instead of branches.
+double clamp_to(double v, double hi) {
+    const double t = v > 0 ? v : 0;
+    return t < hi ? t : hi;
+}
 
 // Infinities count as the largest finite values, so that the clipping below
 // works on finite numbers only.
@@ -42,7 +46,7 @@ ColorBlend coverage_blend(uint32_t colour, int32_t mode, float cov, int32_t v) {
 int32_t floor_of(double v) { return static_cast<int32_t>(v); }
 int32_t ceil_of(double v) {
     const int32_t i = static_cast<int32_t>(v);
-    return i < v ? i + 1 : i;
+    return i + static_cast<int32_t>(i < v);
 }
 
 constexpr int32_t bits_per_word = 64;
@@ -62,11 +66,13 @@ void set_bits(uint64_t* words, uint32_t first, uint32_t last) {
     words[wl] |= to_last;
 }
 
-// The first set bit at or after `from` in words 0..last_word, else INT32_MAX.
+// The first set bit at or after `from` (at least 0) in words 0..last_word,
+// else INT32_MAX.
 int32_t next_bit(const uint64_t* words, int32_t from, int32_t last_word) {
-    int32_t w = from / bits_per_word;
+    constexpr uint32_t bits = bits_per_word;
+    int32_t w = static_cast<int32_t>(static_cast<uint32_t>(from) / bits);
     if (w > last_word) return INT32_MAX;
-    uint64_t m = words[w] & (~uint64_t{0} << (from % bits_per_word));
+    uint64_t m = words[w] & (~uint64_t{0} << (static_cast<uint32_t>(from) % bits));
     while (m == 0) {
         if (++w > last_word) return INT32_MAX;
         m = words[w];
