@@ -1,7 +1,12 @@
 #include "jsfx/gfx/blend.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "jsfx/convert.h"
 
@@ -85,6 +90,92 @@ bool blend_run(uint32_t* pixels, int64_t n, uint32_t c, T w, int mode) {
     }
     return true;
 }
+
+// Writes the colour word into a run. The C library's wide-character fill
+// picks the widest stores the processor has, at run time.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+constexpr int64_t wide_fill_threshold = 16;
+void fill_run(uint32_t* pixels, int64_t n, uint32_t c) {
+    if (n < wide_fill_threshold) {
+        std::fill_n(pixels, n, c);
+        return;
+    }
+    std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(c), static_cast<size_t>(n));
+}
+
+// Copy at a weight w of 0..256 over a run: every byte becomes
+// c + (p - c) * (256 - w) / 256, truncated toward zero. The magnitude
+// |p - c| * (256 - w) stays below 65536, so it is scaled in unsigned 16-bit
+// lanes and its sign put back after the shift; four pixels at a time.
+void copy_run(uint32_t* pixels, int64_t n, uint32_t c, int32_t w) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(c));
+    const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - w));
+    const __m128i zero = _mm_setzero_si128();
+    auto scale = [&](__m128i u) {
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), keep), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), keep), 8);
+        return _mm_packus_epi16(lo, hi);
+    };
+    for (; i + 4 <= n; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i p = _mm_loadu_si128(at);
+        const __m128i above = _mm_subs_epu8(p, colour), below = _mm_subs_epu8(colour, p);
+        _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(colour, scale(above)), scale(below)));
+    }
+#endif
+    for (; i < n; ++i) pixels[i] = blend_copy<int32_t>(pixels[i], c, w);
+}
+
+// Add at a weight w of 0..256 over a run: every byte gains the same
+// (c * w) >> 8, saturated.
+void add_run(uint32_t* pixels, int64_t n, uint32_t c, int32_t w) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const uint32_t gain = per_channel<int32_t>(0, c, [w](int32_t, int32_t s) { return s * w / 256; });
+    const __m128i add = _mm_set1_epi32(static_cast<int32_t>(gain));
+    for (; i + 4 <= n; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), add));
+    }
+#endif
+    for (; i < n; ++i) pixels[i] = blend_add<int32_t>(pixels[i], c, w);
+}
+
+}  // namespace
+
+void blend_copy_coverage(uint32_t* pixels, const uint8_t* coverage, int64_t n, uint32_t colour, int32_t weight_scale) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), zero);
+    // Two pixels in eight 16-bit lanes, each pixel's four channels scaled by
+    // its own 256 - w, the magnitude and sign apart as in copy_run.
+    auto blend_two = [&](__m128i p16, int32_t k0, int32_t k1) {
+        const __m128i keep = _mm_set_epi16(static_cast<int16_t>(k1), static_cast<int16_t>(k1), static_cast<int16_t>(k1),
+                                           static_cast<int16_t>(k1), static_cast<int16_t>(k0), static_cast<int16_t>(k0),
+                                           static_cast<int16_t>(k0), static_cast<int16_t>(k0));
+        const __m128i above = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(p16, c16), keep), 8);
+        const __m128i below = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(c16, p16), keep), 8);
+        return _mm_sub_epi16(_mm_add_epi16(c16, above), below);
+    };
+    auto keep_of = [&](int64_t k) { return 256 - coverage[k] * weight_scale / 256; };
+    for (; i + 4 <= n; i += 4) {
+        if ((coverage[i] | coverage[i + 1] | coverage[i + 2] | coverage[i + 3]) == 0) continue;
+        auto* at = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i p = _mm_loadu_si128(at);
+        const __m128i lo = blend_two(_mm_unpacklo_epi8(p, zero), keep_of(i), keep_of(i + 1));
+        const __m128i hi = blend_two(_mm_unpackhi_epi8(p, zero), keep_of(i + 2), keep_of(i + 3));
+        _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (coverage[i] != 0) pixels[i] = blend_copy_pixel(pixels[i], colour, coverage[i] * weight_scale / 256);
+    }
+}
+
+namespace {
 
 // 65536 / i - 1, the reciprocal table of the integer HSV conversion.
 constexpr int64_t inverse(int i) { return i == 0 ? 0 : 65536 / i - 1; }
@@ -218,7 +309,7 @@ void ColorBlend::apply_run(uint32_t* pixels, int64_t n) const {
     const int64_t w = weight;
     switch (kind) {
     case Kind::none: return;
-    case Kind::clobber: std::fill_n(pixels, n, c); return;
+    case Kind::clobber: return fill_run(pixels, n, c);
     case Kind::average: return blend_each(pixels, n, [c](uint32_t d) { return blend_average(d, c); });
     case Kind::half: return blend_each(pixels, n, [c](uint32_t d) { return blend_half(d, c); });
     case Kind::quarter: return blend_each(pixels, n, [c](uint32_t d) { return blend_quarter(d, c); });
@@ -227,6 +318,8 @@ void ColorBlend::apply_run(uint32_t* pixels, int64_t n) const {
     case Kind::general: break;
     }
     const bool in_range = weight >= 0 && weight <= 256;
+    if (in_range && (mode & blend_mode::mode_mask) == blend_mode::copy) return copy_run(pixels, n, c, weight);
+    if (in_range && (mode & blend_mode::mode_mask) == blend_mode::add) return add_run(pixels, n, c, weight);
     const bool done = in_range ? blend_run<int32_t>(pixels, n, c, weight, mode)
                                : blend_run<int64_t>(pixels, n, c, w, mode);
     if (!done) blend_each(pixels, n, [this](uint32_t d) { return apply(d); });

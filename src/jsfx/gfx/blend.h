@@ -10,6 +10,10 @@
 // channel), and a weight of 0 leaves a pixel alone in every mode.
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace jsfx {
 
 namespace blend_mode {
@@ -52,10 +56,38 @@ uint32_t blend_average(uint32_t dst, uint32_t src);        // (dst + src) >> 1 p
 // general formula of each mode (copy: s + (d - s) * (256 - w) / 256).
 uint32_t blend_pixel(uint32_t dst, uint32_t colour, int32_t w, int mode);
 
+// blend_pixel in copy mode for a weight of 0..256, inline for loops that
+// blend pixel by pixel at varying weights.
+inline uint32_t blend_copy_pixel(uint32_t dst, uint32_t colour, int32_t w) {
+#if defined(__SSE2__)
+    // The four channels in 16-bit lanes: |d - s| * (256 - w) < 65536, scaled
+    // unsigned, its sign put back after the shift (truncation toward zero).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(dst)), zero);
+    const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(colour)), zero);
+    const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - w));
+    const __m128i above = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(d, s), keep), 8);
+    const __m128i below = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(s, d), keep), 8);
+    const __m128i out = _mm_sub_epi16(_mm_add_epi16(s, above), below);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+#else
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t d = static_cast<int32_t>((dst >> shift) & 255), s = static_cast<int32_t>((colour >> shift) & 255);
+        out |= static_cast<uint32_t>(s + (d - s) * (256 - w) / 256) << shift;
+    }
+    return out;
+#endif
+}
+
 // One pixel blended with a blit's source pixel under "use source alpha": the
 // source's alpha scales the weight; a fully transparent source pixel leaves
 // the destination alone in every mode.
 uint32_t blend_source_alpha(uint32_t dst, uint32_t src, int32_t w, int mode);
+
+// Copy over a run at a weight per pixel, weight_scale * coverage[i] / 256
+// for pixel i (weight_scale 0..256): blend_copy_pixel on each, four at a time.
+void blend_copy_coverage(uint32_t* pixels, const uint8_t* coverage, int64_t n, uint32_t colour, int32_t weight_scale);
 
 // HSV adjustment of dst: the colour's R, G, B shift hue, saturation and value
 // (128 is neutral); the result takes the colour's alpha.

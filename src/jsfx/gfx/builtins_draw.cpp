@@ -81,8 +81,8 @@ void draw_segment(Program& program, Bitmap* target, double from_x, double from_y
     if (!x1 || !y1 || !x2 || !y2) return;
     GfxContext& context = *program.gfx;
     if (context.hq_on && aa && *x1 != *x2 && *y1 != *y2) {
-        context.hq_fill(program, target,
-                        stroke_line(hq_cap::square, from_x + 0.5, from_y + 0.5, to_x + 0.5, to_y + 0.5, 1));
+        context.hq_fill(program, target, stroke_line(context.hq_shape, hq_cap::square, from_x + 0.5, from_y + 0.5,
+                                                     to_x + 0.5, to_y + 0.5, 1));
         return;
     }
     context.flush_hq();
@@ -152,7 +152,8 @@ double gfx_circle(Program& program, int argc, double* const* args) {
     const bool aa = argc <= 4 || *args[4] > 0.5;
     if (program.gfx->hq_on && aa) {
         program.gfx->hq_fill(program, target,
-                             fill ? build_disc(x + 0.5, y + 0.5, r + 0.45) : build_ring(x + 0.5, y + 0.5, r - 0.5, r + 0.5));
+                             fill ? build_disc(program.gfx->hq_shape, x + 0.5, y + 0.5, r + 0.45)
+                                  : build_ring(program.gfx->hq_shape, x + 0.5, y + 0.5, r - 0.5, r + 0.5));
         return 0;
     }
     begin_exact(program, target);
@@ -171,7 +172,8 @@ double gfx_arc(Program& program, int argc, double* const* args) {
     const double x = *args[0], y = *args[1], r = *args[2], a1 = *args[3], a2 = *args[4];
     const bool aa = flag(argc, args, 5, true);
     if (program.gfx->hq_on && aa) {
-        program.gfx->hq_fill(program, target, build_arc(x + 0.5, y + 0.5, r - 0.5, r + 0.5, a1, a2));
+        program.gfx->hq_fill(program, target,
+                             build_arc(program.gfx->hq_shape, x + 0.5, y + 0.5, r - 0.5, r + 0.5, a1, a2));
         return 0;
     }
     begin_exact(program, target);
@@ -188,7 +190,7 @@ double gfx_triangle(Program& program, int argc, double* const* args) {
     if (program.gfx->hq_on) {
         std::array<double, max_polygon_values> coords;
         for (int i = 0; i < 2 * points; ++i) coords[i] = *args[i] + 0.5;
-        program.gfx->hq_fill(program, target, build_polygon(coords.data(), points));
+        program.gfx->hq_fill(program, target, build_polygon(program.gfx->hq_shape, coords.data(), points));
         return 0;
     }
     begin_exact(program, target);
@@ -215,7 +217,8 @@ double gfx_roundrect(Program& program, int argc, double* const* args) {
     const int32_t radius = saturate_to_int32(*args[4]);
     const bool aa = flag(argc, args, 5, true);
     if (program.gfx->hq_on && aa) {
-        program.gfx->hq_fill(program, target, build_rounded_frame(x + 0.5, y + 0.5, w, h, radius, 1));
+        program.gfx->hq_fill(program, target,
+                             build_rounded_frame(program.gfx->hq_shape, x + 0.5, y + 0.5, w, h, radius, 1));
         return 0;
     }
     begin_exact(program, target);

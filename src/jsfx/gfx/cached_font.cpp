@@ -132,12 +132,35 @@ struct LinePainter {
     }
 
     void mask(const GlyphBitmap& m, int64_t pen, uint32_t colour) const {
+        if (!(orientation & font_flags::vertical)) return upright_mask(m, pen, colour);
         int64_t lo = pen + m.left, hi = lo + m.width;
         visible_span(lo, hi);
         for (int64_t lx = lo; lx < hi; ++lx) {
             const int64_t col = lx - pen - m.left;
             for (int32_t row = 0; row < m.height; ++row) {
                 put(lx, m.top + row, m.coverage[static_cast<size_t>(row) * m.width + col], colour);
+            }
+        }
+    }
+
+    // mask() for horizontal text, row by row over the clipped rectangle;
+    // copy at weights up to 256 blends four pixels at a time.
+    void upright_mask(const GlyphBitmap& m, int64_t pen, uint32_t colour) const {
+        const int64_t left = origin_x + pen + m.left, top = origin_y + m.top;
+        const int64_t x0 = std::max(left, clip_left), x1 = std::min(left + m.width, clip_right);
+        const int64_t y0 = std::max(top, clip_top), y1 = std::min(top + m.height, clip_bottom);
+        if (x0 >= x1 || y0 >= y1) return;
+        const bool copy = mode == blend_mode::copy && weight <= 256;
+        for (int64_t y = y0; y < y1; ++y) {
+            uint32_t* pixels = bitmap.row(static_cast<int32_t>(y));
+            const uint8_t* cover = m.coverage.data() + static_cast<size_t>(y - top) * static_cast<size_t>(m.width);
+            if (copy) {
+                blend_copy_coverage(pixels + x0, cover + (x0 - left), x1 - x0, colour, weight);
+                continue;
+            }
+            for (int64_t x = x0; x < x1; ++x) {
+                const int c = cover[x - left];
+                if (c != 0) pixels[x] = blend_pixel(pixels[x], colour, static_cast<int32_t>(c * int64_t{weight} / 256), mode);
             }
         }
     }
@@ -152,7 +175,10 @@ struct LinePainter {
 
 }  // namespace
 
-CachedFont::CachedFont() = default;
+CachedFont::CachedFont() {
+    latin_glyphs_.fill(nullptr);
+    latin_advances_.fill(-1);
+}
 CachedFont::~CachedFont() = default;
 
 void CachedFont::set_face(std::unique_ptr<FontFace> face, uint32_t flags) {
@@ -161,6 +187,8 @@ void CachedFont::set_face(std::unique_ptr<FontFace> face, uint32_t flags) {
     glyphs_.clear();
     cached_bytes_ = 0;
     advances_.clear();
+    latin_glyphs_.fill(nullptr);
+    latin_advances_.fill(-1);
 }
 
 void CachedFont::set_combine_mode(int mode, float opacity) {
@@ -191,22 +219,33 @@ CachedFont::Glyph CachedFont::make_glyph(char32_t code) {
 }
 
 const CachedFont::Glyph& CachedFont::glyph(char32_t code) {
-    if (auto found = glyphs_.find(code); found != glyphs_.end()) return found->second;
+    const bool latin = code < latin_codes;
+    if (latin && latin_glyphs_[code]) return *latin_glyphs_[code];
+    if (auto found = glyphs_.find(code); found != glyphs_.end()) {
+        if (latin) latin_glyphs_[code] = &found->second;
+        return found->second;
+    }
     Glyph g = make_glyph(code);
     const size_t bytes = glyph_overhead + g.ink.coverage.size() + g.shade.coverage.size();
     if (cached_bytes_ + bytes > max_cached_bytes) {
         glyphs_.clear();
+        latin_glyphs_.fill(nullptr);
         cached_bytes_ = 0;
     }
     cached_bytes_ += bytes;
-    return glyphs_.emplace(code, std::move(g)).first->second;
+    const Glyph& cached = glyphs_.emplace(code, std::move(g)).first->second;
+    if (latin) latin_glyphs_[code] = &cached;
+    return cached;
 }
 
 int32_t CachedFont::advance(char32_t code) {
+    const bool latin = code < latin_codes;
+    if (latin && latin_advances_[code] >= 0) return latin_advances_[code];
     if (auto found = advances_.find(code); found != advances_.end()) return found->second;
     if (advances_.size() >= max_cached_advances) advances_.clear();
     const int32_t advance = face_->advance(code, (flags_ & font_flags::mono) != 0);
     advances_.emplace(code, advance);
+    if (latin && advance >= 0) latin_advances_[code] = advance;
     return advance;
 }
 

@@ -2,6 +2,7 @@
 // A system font with its rendered glyphs cached, owned by a font slot. It
 // draws and measures one line of UTF-8 text at a time into a box, with the
 // alignment and clipping flags of the drawing layer's DrawText.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -90,6 +91,11 @@ private:
     std::unordered_map<char32_t, Glyph> glyphs_;
     size_t cached_bytes_ = 0;
     std::unordered_map<char32_t, int32_t> advances_;
+    // The first 256 code points, looked up directly: the glyphs (pointing
+    // into glyphs_, dropped with it) and the advances (-1 while unknown).
+    static constexpr char32_t latin_codes = 256;
+    std::array<const Glyph*, latin_codes> latin_glyphs_;
+    std::array<int32_t, latin_codes> latin_advances_;
 };
 
 }  // namespace jsfx

@@ -29,6 +29,7 @@
 #include "jsfx/gfx/cache_record.h"
 #include "jsfx/gfx/font_slot.h"
 #include "jsfx/gfx/hq_accumulator.h"
+#include "jsfx/gfx/hq_shapes.h"
 
 namespace jsfx {
 
@@ -100,7 +101,7 @@ public:
     // the pending batch when target, colour, opacity and blend mode are the
     // batch's, else the batch is composited first. A null target or a shape
     // that draws nothing does nothing at all.
-    void hq_fill(Program& program, Bitmap* target, const HqShape& shape);
+    void hq_fill(Program& program, Bitmap* target, std::span<const HqContour> shape);
 
     // The clear colour of a gfx_clear value: red from its low byte, green
     // from the middle byte, blue from the third, alpha 0.
@@ -144,6 +145,8 @@ public:
     bool hq_on = false;
     double ui_scale = 1;
     HqAccumulator hq;
+    // Where the anti-aliased built-ins build their shapes, reused call after call.
+    HqShapeBuffer hq_shape;
     Bitmap* hq_target = nullptr;
     uint32_t hq_color = 0;
     float hq_alpha = 0;

@@ -1,7 +1,9 @@
 #include "jsfx/gfx/hq_accumulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 #include "jsfx/gfx/bitmap.h"
@@ -11,8 +13,12 @@ namespace jsfx {
 
 namespace {
 
-// Clamps to 0..hi; NaN gives 0.
-double clamp_to(double v, double hi) { return v > 0 ? (v < hi ? v : hi) : 0; }
+// Clamps to 0..hi (hi >= 0); NaN gives 0. Written as two selections so
+// that it compiles to a max and a min instead of branches.
+double clamp_to(double v, double hi) {
+    const double t = v > 0 ? v : 0;
+    return t < hi ? t : hi;
+}
 
 // Infinities count as the largest finite values, so that the clipping below
 // works on finite numbers only.
@@ -36,9 +42,47 @@ ColorBlend coverage_blend(uint32_t colour, int32_t mode, float cov, int32_t v) {
     }
 }
 
+// floor and ceil of a value already clamped to 0..width (NaN made 0).
+int32_t floor_of(double v) { return static_cast<int32_t>(v); }
+int32_t ceil_of(double v) {
+    const int32_t i = static_cast<int32_t>(v);
+    return i + static_cast<int32_t>(i < v);
+}
+
+constexpr int32_t bits_per_word = 64;
+
+// Sets bits first..last (inclusive, both at least 0) of a row's touched words.
+void set_bits(uint64_t* words, uint32_t first, uint32_t last) {
+    constexpr uint32_t bits = bits_per_word;
+    const uint32_t wf = first / bits, wl = last / bits;
+    const uint64_t from_first = ~uint64_t{0} << (first % bits);
+    const uint64_t to_last = ~uint64_t{0} >> (bits - 1 - last % bits);
+    if (wf == wl) {
+        words[wf] |= from_first & to_last;
+        return;
+    }
+    words[wf] |= from_first;
+    for (uint32_t w = wf + 1; w < wl; ++w) words[w] = ~uint64_t{0};
+    words[wl] |= to_last;
+}
+
+// The first set bit at or after `from` (at least 0) in words 0..last_word,
+// else INT32_MAX.
+int32_t next_bit(const uint64_t* words, int32_t from, int32_t last_word) {
+    constexpr uint32_t bits = bits_per_word;
+    int32_t w = static_cast<int32_t>(static_cast<uint32_t>(from) / bits);
+    if (w > last_word) return INT32_MAX;
+    uint64_t m = words[w] & (~uint64_t{0} << (static_cast<uint32_t>(from) % bits));
+    while (m == 0) {
+        if (++w > last_word) return INT32_MAX;
+        m = words[w];
+    }
+    return w * bits_per_word + std::countr_zero(m);
+}
+
 }  // namespace
 
-bool hq_shape_drawable(const HqShape& shape) {
+bool hq_shape_drawable(std::span<const HqContour> shape) {
     if (shape.empty()) return false;
     for (const HqContour& contour : shape) {
         for (const HqPoint& p : contour) {
@@ -48,7 +92,7 @@ bool hq_shape_drawable(const HqShape& shape) {
     return true;
 }
 
-void HqAccumulator::hq_add_contours(const HqShape& shape, int32_t w, int32_t h) {
+void HqAccumulator::hq_add_contours(std::span<const HqContour> shape, int32_t w, int32_t h) {
     // No bitmap is larger than max_bitmap_pixels, so no larger buffer is laid.
     if (w < 1 || h < 1 || int64_t{w} * h > max_bitmap_pixels) return;
     if (w != width || h != height) {
@@ -60,6 +104,8 @@ void HqAccumulator::hq_add_contours(const HqShape& shape, int32_t w, int32_t h) 
         if (cells.size() < needed) cells.resize(needed, 0.0f);
         span_start.assign(static_cast<size_t>(h), 0);
         span_end.assign(static_cast<size_t>(h), -1);
+        words_per_row = (stride + bits_per_word - 1) / bits_per_word;
+        touched.assign(static_cast<size_t>(words_per_row) * static_cast<size_t>(h), 0);
     }
     if (!hq_shape_drawable(shape)) return;
 
@@ -152,13 +198,20 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
     if (!std::isfinite(s)) return;
     double x = yt < 0 ? xt - yt * s : xt;
 
-    for (int32_t r = r0; r < r1; ++r) {
+    // Locals: the stores into the rows and spans below could otherwise
+    // alias the members, which would be read again on every row.
+    const double hi = width;
+    const size_t cells_per_row = static_cast<size_t>(stride), words = static_cast<size_t>(words_per_row);
+    int32_t* const starts = span_start.data();
+    int32_t* const ends = span_end.data();
+    float* row = cells.data() + static_cast<size_t>(r0) * cells_per_row;
+    uint64_t* row_bits = touched.data() + static_cast<size_t>(r0) * words;
+    for (int32_t r = r0; r < r1; ++r, row += cells_per_row, row_bits += words) {
         const double dy = std::min(yb, r + 1.0) - std::max(ys, static_cast<double>(r));
         const double xn = x + s * dy;
         const double d = dy * w;
-        const double xa = clamp_to(std::min(x, xn), width), xz = clamp_to(std::max(x, xn), width);
-        const int32_t ia = static_cast<int32_t>(std::floor(xa)), iz = static_cast<int32_t>(std::ceil(xz));
-        float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
+        const double xa = clamp_to(std::min(x, xn), hi), xz = clamp_to(std::max(x, xn), hi);
+        const int32_t ia = floor_of(xa), iz = ceil_of(xz);
         if (iz <= ia + 1) {
             const double m = ((xa + xz) / 2 - ia) * d;
             row[ia] += static_cast<float>(d - m);
@@ -180,24 +233,22 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
             }
             row[iz] += static_cast<float>(d * am);
         }
-        mark_span(r, ia, std::max(iz, ia + 1));
+        const int32_t last = std::max(iz, ia + 1);
+        set_bits(row_bits, static_cast<uint32_t>(ia), static_cast<uint32_t>(last));
+        if (ends[r] < 0) {
+            starts[r] = ia;
+            ends[r] = last;
+        } else {
+            starts[r] = std::min(starts[r], ia);
+            ends[r] = std::max(ends[r], last);
+        }
         x = xn;
     }
-}
-
-void HqAccumulator::mark_span(int32_t row, int32_t first, int32_t last) {
-    if (span_end[row] < 0) {
-        span_start[row] = first;
-    } else {
-        span_start[row] = std::min(span_start[row], first);
-        last = std::max(last, span_end[row]);
-    }
-    span_end[row] = last;
     if (holds_coverage()) {
-        dirty_first = std::min(dirty_first, row);
-        dirty_last = std::max(dirty_last, row);
+        dirty_first = std::min(dirty_first, r0);
+        dirty_last = std::max(dirty_last, r1 - 1);
     } else {
-        dirty_first = dirty_last = row;
+        dirty_first = r0, dirty_last = r1 - 1;
     }
 }
 
@@ -205,32 +256,51 @@ void HqAccumulator::hq_flush(Bitmap* bitmap, uint32_t colour, int32_t mode, floa
     if (!holds_coverage()) return;
     if (bitmap && bitmap->width() == width && bitmap->height() == height && bitmap->bits() && alpha > 0) {
         composite(*bitmap, colour, mode, std::min(alpha, 1.0f));
+    } else {
+        hq_clear();
     }
-    hq_clear();
 }
 
 void HqAccumulator::composite(Bitmap& bitmap, uint32_t colour, int32_t mode, float alpha) {
+    uint32_t* const first_row = bitmap.bits();
+    const ptrdiff_t row_span = bitmap.row_span();
     for (int32_t r = dirty_first; r <= dirty_last; ++r) {
         if (span_end[r] < 0) continue;
-        const float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
-        uint32_t* pixels = bitmap.row(r);
+        float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
+        uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
+        const int32_t first_word = span_start[r] / bits_per_word, last_word = span_end[r] / bits_per_word;
+        uint32_t* pixels = first_row + r * row_span;
         const int32_t end = std::min(span_end[r] + 1, width);
         float acc = 0;
-        for (int32_t x = span_start[r]; x < end;) {
+        // Cells no edge wrote are 0: the sum, and so the blend, stays the
+        // same up to the next written cell, and that run is blended at once.
+        // Each written cell is cleared once read.
+        int32_t x = next_bit(bits, span_start[r], last_word);
+        while (x < end) {
             acc += row[x];
-            // While the following cells are 0 the sum, and so the blend,
-            // stays the same: the whole run is blended at once.
-            int32_t run_end = x + 1;
-            while (run_end < end && row[run_end] == 0.0f) ++run_end;
+            row[x] = 0.0f;
+            const int32_t next = next_bit(bits, x + 1, last_word);
+            const int32_t run_end = std::min(next, end);
             float cov = std::fabs(acc);
             if (cov > 0) {
                 cov = std::min(cov, 1.0f) * alpha;
                 const int32_t v = static_cast<int32_t>(cov * 256.0f + 0.5f);
-                if (v > 0) coverage_blend(colour, mode, cov, v).apply_run(pixels + x, run_end - x);
+                if (v > 0 && run_end - x == 1 && mode == blend_mode::copy) {
+                    // Edge pixels come one at a time: blended inline.
+                    pixels[x] = v >= 256 ? colour : blend_copy_pixel(pixels[x], colour, v);
+                } else if (v > 0) {
+                    coverage_blend(colour, mode, cov, v).apply_run(pixels + x, run_end - x);
+                }
             }
-            x = run_end;
+            x = next;
         }
+        // The two cells past the last column are written but never shown.
+        for (; x < INT32_MAX; x = next_bit(bits, x + 1, last_word)) row[x] = 0.0f;
+        std::fill(bits + first_word, bits + last_word + 1, uint64_t{0});
+        span_end[r] = -1;
     }
+    dirty_first = 0;
+    dirty_last = -1;
 }
 
 void HqAccumulator::hq_clear() {
@@ -238,7 +308,11 @@ void HqAccumulator::hq_clear() {
     for (int32_t r = std::max(dirty_first, 0); r <= last; ++r) {
         if (span_end[r] < 0) continue;
         float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
-        std::fill(row + span_start[r], row + span_end[r] + 1, 0.0f);
+        uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
+        for (int32_t w = span_start[r] / bits_per_word; w <= span_end[r] / bits_per_word; ++w) {
+            for (uint64_t m = bits[w]; m != 0; m &= m - 1) row[w * bits_per_word + std::countr_zero(m)] = 0.0f;
+            bits[w] = 0;
+        }
         span_end[r] = -1;
     }
     dirty_first = 0;

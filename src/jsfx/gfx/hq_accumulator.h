@@ -10,6 +10,7 @@
 // as the largest finite values, and edges are cut to the bitmap in extended
 // precision, so huge values neither overflow nor loop.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace jsfx {
@@ -30,7 +31,8 @@ using HqShape = std::vector<HqContour>;
 
 // True when the shape has a contour and no NaN coordinate; anything else
 // fills nothing.
-bool hq_shape_drawable(const HqShape& shape);
+bool hq_shape_drawable(std::span<const HqContour> shape);
+inline bool hq_shape_drawable(const HqShape& shape) { return hq_shape_drawable(std::span<const HqContour>(shape)); }
 
 class HqAccumulator {
 public:
@@ -41,7 +43,10 @@ public:
     // pending coverage and re-lays the buffer. All edges get one weight, the
     // sign of the shape's total area, so every fill adds positive coverage
     // and fills of one batch never cancel.
-    void hq_add_contours(const HqShape& shape, int32_t w, int32_t h);
+    void hq_add_contours(std::span<const HqContour> shape, int32_t w, int32_t h);
+    void hq_add_contours(const HqShape& shape, int32_t w, int32_t h) {
+        hq_add_contours(std::span<const HqContour>(shape), w, h);
+    }
 
     // Adds one edge with the clipping of hq_add_contours and the given weight.
     void hq_add_edge(double x0, double y0, double x1, double y1, float weight);
@@ -75,11 +80,18 @@ public:
     int32_t dirty_last = -1;
 
 private:
+    // One bit per cell, set for every cell an edge wrote since the last
+    // clear (words_per_row words per row). The flush visits only these:
+    // between two of them a row's running sum stays the same, so a shape's
+    // interior costs one run per row however wide it is, and only written
+    // cells are cleared.
+    std::vector<uint64_t> touched;
+    int32_t words_per_row = 0;
+
     // Cuts an edge to the rows 0..height and splits it at x = 0 and
     // x = width, running the parts outside along those lines.
     void add_clipped_edge(double x0, double y0, double x1, double y1, float weight);
     void composite(Bitmap& bitmap, uint32_t colour, int32_t mode, float alpha);
-    void mark_span(int32_t row, int32_t first, int32_t last);
 };
 
 }  // namespace jsfx

@@ -38,8 +38,10 @@ double gfx_hq_line(Program& program, int argc, double* const* args) {
     if (!target) return 0;
     const int cap = argc >= 6 ? saturate_to_int32(*args[5]) : hq_cap::round;
     const double width = std::max(*args[4], 0.0);
-    program.gfx->hq_fill(program, target,
-                         stroke_line(cap, *args[0] + 0.5, *args[1] + 0.5, *args[2] + 0.5, *args[3] + 0.5, width));
+    GfxContext& context = *program.gfx;
+    context.hq_fill(program, target,
+                    stroke_line(context.hq_shape, cap, *args[0] + 0.5, *args[1] + 0.5, *args[2] + 0.5, *args[3] + 0.5,
+                                width));
     return 0;
 }
 
@@ -51,10 +53,12 @@ double gfx_hq_arc(Program& program, int argc, double* const* args) {
     const double r = std::clamp(*args[2], -hq_input_limit, hq_input_limit);
     const double hw = std::clamp(*args[5], 0.0, hq_input_limit) / 2;
     const double cx = *args[0] + 0.5, cy = *args[1] + 0.5, a1 = *args[3], a2 = *args[4];
-    program.gfx->hq_fill(program, target, build_arc(cx, cy, std::max(r - hw, 0.0), r + hw, a1, a2));
+    GfxContext& context = *program.gfx;
+    context.hq_fill(program, target, build_arc(context.hq_shape, cx, cy, std::max(r - hw, 0.0), r + hw, a1, a2));
     if (arg(argc, args, 6, 0) > 0.5 && std::fabs(a2 - a1) < 2 * std::numbers::pi) {
         for (const double a : {a1, a2}) {
-            program.gfx->hq_fill(program, target, build_disc(cx + r * std::sin(a), cy - r * std::cos(a), hw));
+            context.hq_fill(program, target,
+                            build_disc(context.hq_shape, cx + r * std::sin(a), cy - r * std::cos(a), hw));
         }
     }
     return 0;
@@ -63,14 +67,17 @@ double gfx_hq_arc(Program& program, int argc, double* const* args) {
 double gfx_hq_rrect(Program& program, int argc, double* const* args) {
     Bitmap* target = begin_fill(program, "gfx_hq_rrect", argc, args, 5);
     if (!target) return 0;
-    program.gfx->hq_fill(program, target, build_rounded_rect(*args[0], *args[1], *args[2], *args[3], *args[4]));
+    GfxContext& context = *program.gfx;
+    context.hq_fill(program, target,
+                    build_rounded_rect(context.hq_shape, *args[0], *args[1], *args[2], *args[3], *args[4]));
     return 0;
 }
 
 double gfx_hq_disc(Program& program, int argc, double* const* args) {
     Bitmap* target = begin_fill(program, "gfx_hq_disc", argc, args, 3);
     if (!target) return 0;
-    program.gfx->hq_fill(program, target, build_disc(*args[0] + 0.5, *args[1] + 0.5, *args[2]));
+    GfxContext& context = *program.gfx;
+    context.hq_fill(program, target, build_disc(context.hq_shape, *args[0] + 0.5, *args[1] + 0.5, *args[2]));
     return 0;
 }
 
@@ -79,20 +86,26 @@ double gfx_hq_area(Program& program, int argc, double* const* args) {
     if (!context) return 0;
     const int32_t n = saturate_to_int32(*args[2]);
     if (n < 2) return 0;
-    const std::vector<HqPoint> points = read_area_points(program, *args[0], *args[1], n);
+    std::vector<HqPoint>& points = context->hq_shape.area_points;
+    read_area_points(program, *args[0], *args[1], n, points);
     hq_area_fill(*context, program, points, *args[3], arg(argc, args, 4, 0));
     return 0;
 }
 
-std::vector<HqPoint> read_area_points(const Program& program, double xs, double ys, int32_t n) {
+void read_area_points(const Program& program, double xs, double ys, int32_t n, std::vector<HqPoint>& points) {
     auto cell = [&program](double index) {
         const uint32_t i = to_cell_index(index);
         return i < program.memory_size ? program.memory[i] : program.scratch;
     };
-    std::vector<HqPoint> points;
+    points.clear();
     const int32_t count = std::clamp(n, 0, max_area_points);
     points.reserve(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) points.push_back({cell(xs + k), cell(ys + k)});
+}
+
+std::vector<HqPoint> read_area_points(const Program& program, double xs, double ys, int32_t n) {
+    std::vector<HqPoint> points;
+    read_area_points(program, xs, ys, n, points);
     return points;
 }
 

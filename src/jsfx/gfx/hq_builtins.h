@@ -35,5 +35,7 @@ double gfx_hq_disc(Program& program, int argc, double* const* args);
 // NaN) read cell 0, cells past the block read scratch. At most
 // max_area_points are read.
 std::vector<HqPoint> read_area_points(const Program& program, double xs, double ys, int32_t n);
+// The same into `points`, whose storage is reused.
+void read_area_points(const Program& program, double xs, double ys, int32_t n, std::vector<HqPoint>& points);
 
 }  // namespace jsfx

@@ -6,7 +6,7 @@
 
 namespace jsfx {
 
-void GfxContext::hq_fill(Program& program, Bitmap* target, const HqShape& shape) {
+void GfxContext::hq_fill(Program& program, Bitmap* target, std::span<const HqContour> shape) {
     if (!target || !hq_shape_drawable(shape)) return;
     const uint32_t colour = current_color(program);
     const float alpha = current_opacity(program);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include "jsfx/gfx/blend.h"
 #include "jsfx/gfx/pixel_ops.h"
@@ -202,6 +203,45 @@ TEST(BlendTest, RunsMatchSinglePixels) {
                     ASSERT_EQ(run[i], blend_pixel(pixels[i], colour, w, mode))
                         << "mode " << mode << " weight " << w << std::hex << " colour " << colour << " pixel "
                         << pixels[i];
+                }
+            }
+        }
+    }
+}
+
+// Copy and add runs at the weights coverage produces (0..256) take a
+// vector path, as do glyph rows (a weight per pixel) and single glyph
+// pixels an inline copy: every pair of bytes at every such weight, against
+// the single-pixel formula. Runs of 255 pixels also leave a tail of three.
+TEST(BlendTest, CopyAndAddRunsMatchSinglePixelsForEveryByteAndWeight) {
+    std::vector<uint32_t> pixels(255), run(255);
+    std::vector<uint8_t> coverage(255);
+    for (uint32_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = make_pixel(i, 255 - i, (i * 7 + 3) & 255, (i * 13) & 255);
+        coverage[i] = i % 9 == 0 ? 0 : static_cast<uint8_t>((i * 101) & 255);
+    }
+    for (const int mode : {blend_mode::copy, blend_mode::add}) {
+        for (int32_t w = 0; w <= 256; ++w) {
+            for (int c = 0; c < 256; ++c) {
+                const uint32_t colour = make_pixel(c, 255 - c, (c * 5) & 255, (c * 11 + 1) & 255);
+                run = pixels;
+                ColorBlend{ColorBlend::Kind::general, colour, w, mode}.apply_run(run.data(), 255);
+                for (size_t i = 0; i < run.size(); ++i) {
+                    const uint32_t expected = blend_pixel(pixels[i], colour, w, mode);
+                    ASSERT_EQ(run[i], expected) << "mode " << mode << " weight " << w << std::hex << " colour "
+                                                << colour << " pixel " << pixels[i];
+                    if (mode == blend_mode::copy) {
+                        ASSERT_EQ(blend_copy_pixel(pixels[i], colour, w), expected);
+                    }
+                }
+                if (mode != blend_mode::copy) continue;
+                // Glyph rows: the weight scaled by each pixel's coverage.
+                run = pixels;
+                blend_copy_coverage(run.data(), coverage.data(), 255, colour, w);
+                for (size_t i = 0; i < run.size(); ++i) {
+                    ASSERT_EQ(run[i], blend_pixel(pixels[i], colour, coverage[i] * w / 256, mode))
+                        << "weight " << w << " coverage " << int{coverage[i]} << std::hex << " colour " << colour
+                        << " pixel " << pixels[i];
                 }
             }
         }

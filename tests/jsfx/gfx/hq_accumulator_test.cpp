@@ -153,7 +153,7 @@ TEST_F(HqAccumulatorTest, ShapesThatCoverNoAreaAddNothing) {
         EXPECT_FALSE(acc_.holds_coverage());
     }
     EXPECT_TRUE(all_cells_zero());
-    EXPECT_FALSE(hq_shape_drawable({}));
+    EXPECT_FALSE(hq_shape_drawable(HqShape{}));
     EXPECT_FALSE(hq_shape_drawable({{{1, nan_value}}}));
     EXPECT_TRUE(hq_shape_drawable({{}}));
 }
@@ -222,7 +222,7 @@ TEST_F(HqAccumulatorTest, FlushClearsEveryTouchedCell) {
 TEST_F(HqAccumulatorTest, SizeChangeDropsCoverageAndKeepsTheLongerBuffer) {
     acc_.hq_add_contours(rect(1, 1, 30, 20), 40, 30);
     const size_t big = acc_.cells.size();
-    acc_.hq_add_contours({}, 4, 4);
+    acc_.hq_add_contours(HqShape{}, 4, 4);
     EXPECT_FALSE(acc_.holds_coverage());
     EXPECT_EQ(acc_.width, 4);
     EXPECT_EQ(acc_.stride, 7);
