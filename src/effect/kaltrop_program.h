@@ -91,10 +91,50 @@ public:
 
 private:
     // Editor script functions (src/effect/editor/), one group per file.
+    // Like every script function they take and return script values; the
+    // groups up to the text field are public so that tests and rigs can
+    // call them one at a time.
+public:
     // -- theme and colours
+    double apply_theme(double style);
+    double set_color(double colour);
+    double set_color_alpha(double colour, double alpha);
     // -- parameter model
+    double param_from_norm(double n, double t);
+    double param_to_norm(double n, double value);
+    double param_quantize(double n, double value);
+    double widget_param(double id);
+    double knob_param(double k);
+    double param_set(double n, double value);
+    double param_reset(double id);
+    double param_automate(double n, double end);
+    double drag_begin(double id);
+    double knob_value_text(double n, double value);
+    // Slider n as the editor may use it: NaN gives the default, anything
+    // else is held to the parameter's range.
+    double param_value(double n);
     // -- widgets
+    double fill_rrect(double x, double y, double w, double h, double radius);
+    double draw_text_centered(double text, double x, double y, double w, double h);
+    double pill_hit(double x, double w);
+    double draw_key(double x, double y, double w, double h);
+    double draw_menu_row(double text, double x, double y, double w, double current, double disabled, double hot);
+    double fader_y(double gain);
+    double draw_fader(double x, double label, double n, double id);
+    double draw_knob(double k, double cx, double cy, double rad);
     // -- text field
+    double field_key(double text, double key, double limit);
+    double field_insert(double text, double ch, double limit);
+    double field_delete(double text, double start, double end);
+    double caret_left(double text, double p);
+    double caret_right(double text, double p);
+    double field_end(double text);
+    double text_width(double text, double from, double to);
+    double field_caret(double text, double avail);
+    double draw_field(double x, double y, double w, double h, double text, double pad, double click, double click_x,
+                      double click_y);
+
+private:
     // -- frame and layout
     // -- controls and interaction
     // -- hit display
