@@ -140,8 +140,49 @@ private:
     // -- hit display
     // -- header, A/B and preset bar
     // -- preset menu
+public:
+    // Input of the open preset menu, save menu or delete confirmation
+    // (pm_open 1, 2, 3): hover, wheel, and the click, which it consumes.
+    double preset_menu_input();
+    // Draws the open overlay, over the controls and under the About box.
+    double preset_menu_draw();
     // -- help line and About box
+    // The About box's input while it is open, else the title click that
+    // opens it; an open box swallows the frame's mouse.
+    double about_input();
+    // The footer strip, the "?" button and, when shown, the help line.
+    double footer_draw();
+    // The help text index for what the mouse is over (stored in tip).
+    double help_tip();
+    // The About box, when open: last of the editor's drawing.
+    double about_draw();
     // -- preset-name dialog
+    // Opens the dialog on user slot `slot`; returns 1.
+    double name_edit_begin(double slot);
+    double name_rename_begin(double slot);
+    // Opens the dialog on the first free user slot; nothing when none is free.
+    double save_as_new();
+    // Consumes this frame's typed keys (Escape cancels, Enter commits).
+    double name_dialog_keys();
+    // Draws the open dialog over everything and handles its mouse.
+    double name_dialog();
+    // Stores the edited name into the slot and closes; returns -1.
+    double name_commit();
+    // First step of a frame: keeps the real mouse and, while the dialog
+    // (or the wait for its button release) owns the mouse, takes the keys
+    // and hides the mouse from the editor.
+    double name_frame_begin();
+    // Last steps of a frame: the dialog over everything, the save of a
+    // committed name, the key routing and the release wait.
+    double name_frame_end();
+    // Keeps a copy of user slot s (settings and name, as this instance last
+    // saw them) in the memory area `area`; slot_unchanged tells whether the
+    // slot still holds that preset (or is still free) after re-reading the
+    // shared bank. Guards a save or delete the user chose earlier.
+    double slot_keep(double s, double area);
+    double slot_unchanged(double s, double area);
+
+private:
 
     void zero_variables();
     void init_embedded_files();
