@@ -136,9 +136,30 @@ public:
 
 private:
     // -- frame and layout
+    // Literal ids of the texts the layout measures and the header draws.
+    static constexpr double title_literal = 10072;      // "KALTROP"
+    static constexpr double copy_to_b_literal = 10073;  // "Copy to B"
+    static constexpr double save_literal = 10060;       // "Save"
+    void frame_scale();   // r from the zoom and the backing scale; fonts when r changed
+    void layout();        // every layout variable from gfx_w, gfx_h and r
+    void frame_mouse();   // mx, my, mb, press
+    void frame_cursor();  // the cursor id, sent only when it changes
     // -- controls and interaction
+    double slider_value(double n);  // slider n as the audio thread may be writing it
+    void set_fine();
+    void hover_detect();
+    void click_controls();  // "?" button, release-mode pills, knobs and faders
+    void drag_wheel_release();
+    void draw_controls();
     // -- hit display
+    void draw_hit_display();
+    double hit_peaks(const double* starts);
+    void hit_span(const double* starts);
+    void hit_choose(const double* starts);
+    void draw_hit(double n);
     // -- header, A/B and preset bar
+    void header_click();
+    void draw_header();
     // -- preset menu
 public:
     // Input of the open preset menu, save menu or delete confirmation
