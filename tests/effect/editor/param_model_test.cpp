@@ -115,7 +115,8 @@ TEST_F(ParamModel, ResetFollowsTheReleaseModeForTheFourthKnob) {
         EXPECT_EQ(p.param_reset(4), 0);
         EXPECT_EQ(rig.slider(c.param), c.def);
         for (int n = 5; n <= 7; ++n) {
-            if (n != c.param) EXPECT_EQ(rig.slider(n), 2.5) << n;
+            if (n == c.param) continue;
+            EXPECT_EQ(rig.slider(n), 2.5) << n;
         }
         EXPECT_EQ(rig.take_automated(), uint64_t{1} << (c.param - 1));
         EXPECT_EQ(touched(c.param), 0);  // the one-shot edit ends its gesture

@@ -215,7 +215,8 @@ TEST_F(TextField, ScrollingStopsOnlyOnCharacterBoundaries) {
             for (int step = 0; step < 61; ++step) {
                 q.field_caret(text_id, avail);
                 const auto at = [&](double pos) { return static_cast<unsigned char>(wide[static_cast<size_t>(pos)]); };
-                if (q.pt_view < wide.size()) EXPECT_FALSE(at(q.pt_view) >= 128 && at(q.pt_view) < 192) << q.pt_view;
+                const bool continuation = q.pt_view < wide.size() && at(q.pt_view) >= 128 && at(q.pt_view) < 192;
+                EXPECT_FALSE(continuation) << q.pt_view;
                 EXPECT_LE(q.pt_view, q.pt_pos);
                 EXPECT_LE(q.pt_caret_x, avail);
                 q.field_key(text_id, key_left, limit);
