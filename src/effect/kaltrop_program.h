@@ -136,6 +136,9 @@ public:
 
 private:
     // -- frame and layout
+    // The frame's steps, public like the other script functions so that
+    // tests can run one of them on a frame of their own.
+public:
     // Literal ids of the texts the layout measures and the header draws.
     static constexpr double title_literal = 10072;      // "KALTROP"
     static constexpr double copy_to_b_literal = 10073;  // "Copy to B"
