@@ -217,6 +217,21 @@ INSTANTIATE_TEST_SUITE_P(Slots, SaveConflictTest,
                                            ConflictCase{"replace", true, "MineNew"}),
                          [](const ::testing::TestParamInfo<ConflictCase>& info) { return std::string(info.param.label); });
 
+TEST_F(NameDialogTest, SpeaksTheHelpLanguage) {
+    const double name_show_id = string_ids::named_base + Kaltrop_Program::name_show_string;
+    open_on_first_free();
+    // The last text the dialog draws is its Save button's.
+    const char* save_labels[] = {"Save", "Сохранить"};
+    for (int lang : {0, 1}) {
+        p().help_lang = lang;
+        rig.frame();
+        EXPECT_EQ(rig.text(name_show_id), save_labels[lang]);
+    }
+    rig.key(key_enter);
+    rig.frame();
+    EXPECT_EQ(stored_name(0), "User 1");  // the default name is never translated
+}
+
 TEST_F(NameDialogTest, BoxStaysCentredInANarrowWindow) {
     rig.resize(300, 440);
     open_on_first_free();

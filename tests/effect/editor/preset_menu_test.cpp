@@ -163,6 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"outside", [](const Kaltrop_Program& q) { return q.cf_x - 20; }, false, 0}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.label); });
 
+TEST_F(PresetMenuTest, ConfirmationNamesThePresetInTheHelpLanguage) {
+    fill_user(2);
+    const char* titles[] = {"Delete preset \"P1\"?", "Удалить пресет \"P1\"?"};
+    for (int lang : {0, 1}) {
+        p().help_lang = lang;
+        ask_delete(1);
+        EXPECT_EQ(rig.text(pm_label_id), titles[lang]);
+        rig.click(p().cf_cx + p().cf_bw / 2, p().cf_by + p().cf_bh / 2);  // Cancel
+    }
+}
+
 TEST_F(PresetMenuTest, ConfirmedDeleteSparesAPresetSavedIntoTheSlotMeanwhile) {
     fill_user(2);
     Kaltrop_Program& q = other();
