@@ -268,5 +268,32 @@ TEST_F(TextField, ClickInAScrolledFieldCountsFromTheFirstVisibleCharacter) {
     });
 }
 
+TEST_F(TextField, HostileArgumentsAreHarmless) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    in_frame([&](Kaltrop_Program& q) {
+        for (double id : {-1.0, 1e9, nan, 10000.0 /* a literal: read-only */}) {
+            SCOPED_TRACE(id);
+            q.pt_pos = q.pt_view = 0;
+            for (double key : {97.0, 233.0, 8.0, 6579564.0, 1818584692.0, 1919379572.0, 6647396.0})
+                q.field_key(id, key, limit);
+            q.field_caret(id, 50);
+            q.draw_field(0, 0, 100, 20, id, 4, 1, 10, 10);
+        }
+        set_text("abc", 0);
+        q.pt_pos = q.pt_view = -5;  // nothing in the field makes a negative caret; it must still not crash
+        q.field_caret(text_id, 50);
+        // A caret past the text, or not a number, comes back to its end.
+        for (double pos : {nan, 1e12}) {
+            SCOPED_TRACE(pos);
+            q.pt_pos = pos;
+            q.pt_view = pos;
+            q.field_caret(text_id, nan);
+            q.field_caret(text_id, 50);
+            EXPECT_EQ(q.pt_pos, 3);
+            EXPECT_EQ(q.pt_view, 0);
+        }
+    });
+}
+
 }  // namespace
 }  // namespace jsfx::test

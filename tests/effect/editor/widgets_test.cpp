@@ -434,5 +434,31 @@ TEST_F(Widgets, MenuRowStates) {
     }
 }
 
+// Positions and sizes that are not numbers or far out of range must neither
+// crash nor stop a frame (run under the sanitizers too).
+TEST_F(Widgets, HostileGeometryIsHarmless) {
+    const double values[] = {nan, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             1e300, -1e300, 4e9, -4e9};
+    layout(1);
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        draw([&](Kaltrop_Program& q) {
+            q.fill_rrect(v, 10, 30, 10, 4);
+            q.fill_rrect(10, 10, v, v, v);
+            q.gfx_hq = 1;
+            q.fill_rrect(10, v, 30, v, 4);
+            q.gfx_hq = 0;
+            q.draw_text_centered(10077, v, v, v, v);
+            q.draw_key(v, 10, v, 40);
+            q.draw_menu_row(10077, 10, v, v, v, v, v);
+            q.draw_fader(v, 10080, 10, v);
+            q.draw_knob(0, v, 100, 20);
+            q.draw_knob(v, 100, 100, v);
+            q.fader_y(v);
+            q.pill_hit(v, v);
+        });
+    }
+}
+
 }  // namespace
 }  // namespace jsfx::test
