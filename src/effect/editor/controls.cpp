@@ -147,13 +147,13 @@ void Kaltrop_Program::drag_wheel_release() {
         const double notches = mouse_wheel / wheel_notch;
         if (truth(hover_fad)) {
             wn = equal(hover_fad, input_fader) ? input_gain_parameter : output_gain_parameter;
-            wv = flush(slider_value(wn) + notches * (fine < 1 ? fader_fine_notch_db : fader_notch_db));
+            wv = flush(param_value(wn) + notches * (fine < 1 ? fader_fine_notch_db : fader_notch_db));
         } else {
             wn = knob_param(hover_knob);
-            const double t = param_to_norm(wn, slider_value(wn));
+            const double t = param_to_norm(wn, param_value(wn));
             wv = param_quantize(wn, param_from_norm(wn, t + notches * knob_notch * fine));
             // Every notch moves at least one step.
-            if (equal(wv, slider_value(wn))) wv = flush(slider_value(wn) + sign(mouse_wheel) * cell(*this, pq + wn));
+            if (equal(wv, param_value(wn))) wv = flush(param_value(wn) + sign(mouse_wheel) * cell(*this, pq + wn));
         }
         param_set(wn, wv);
         param_automate(wn, end_of_edit);
@@ -179,7 +179,7 @@ void Kaltrop_Program::draw_controls() {
     double font = pill_font;
     double* font_args[] = {&font};
     gfx_setfont(*this, 1, font_args);
-    mode_ui = flush(std::floor(slider_value(mode_parameter) + 0.5));
+    mode_ui = flush(std::floor(param_value(mode_parameter) + 0.5));  // as the Release knob reads it
     const double radius = mode_h / 2;
     set_color(tk_pill);
     fill_rrect(mode_x, mode_y, 3 * mode_w, mode_h, radius);

@@ -158,7 +158,8 @@ void Kaltrop_Program::draw_header() {
     set_color(truth(pill_hit(copy_x, copy_w)) ? tk_btnhot : tk_btn);
     fill_rrect(copy_x, pill_y, copy_w, pill_h, round);
     set_color(tk_btntxt);
-    draw_text_centered(b_active ? copy_to_a_literal : copy_to_b_literal, copy_x, pill_y, copy_w, pill_h);
+    const bool a_active = equal(ab_active, snap_a);
+    draw_text_centered(a_active ? copy_to_b_literal : copy_to_a_literal, copy_x, pill_y, copy_w, pill_h);
 
     // Preset pill: the name, clipped short of the arrows.
     set_color(truth(pill_hit(preset_x, preset_w)) ? tk_btnhot : tk_btn);

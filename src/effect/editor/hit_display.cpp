@@ -89,7 +89,9 @@ double Kaltrop_Program::hit_peaks(const double* starts) {
         if (start <= cur && cur - start < max_age_blocks && cur - start < ring_n - ring_margin) {
             for (int j = 0; j < peak_blocks && start + j <= cur; ++j) {
                 const double w = script::mod(start + j, ring_n);
-                const double level = max(std::fabs(shared_cell(*this, wi_mx + w)), std::fabs(shared_cell(*this, wi_mn + w)));
+                const double high = std::fabs(shared_cell(*this, wi_mx + w));
+                const double low = std::fabs(shared_cell(*this, wi_mn + w));
+                const double level = max(high, low);
                 peak = max(peak, flush(20 * std::log10(level + 1e-9)));
             }
         }
