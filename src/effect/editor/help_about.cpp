@@ -41,9 +41,9 @@ constexpr double input_fader = 41;
 constexpr double output_fader = 42;
 constexpr double knob_widgets = 4;  // widget ids 1..4 are the knob slots 0..3
 
-constexpr double question_literal = 10082;  // "?"
-constexpr double title_literal = 10072;     // "KALTROP"
-constexpr double wg_literal = 10110;        // "Wg": the height of a line of text
+constexpr double question_literal = 10082;     // "?"
+constexpr double title_literal = 10072;        // "KALTROP"
+constexpr double wg_literal = 10110;           // "Wg": the height of a line of text
 constexpr double size_format_literal = 10109;  // "%d%%"
 constexpr double zk_l_id = string_ids::named_base + Kaltrop_Program::zk_l_string;
 constexpr double kl_ver_id = string_ids::named_base + Kaltrop_Program::kl_ver_string;
@@ -52,9 +52,9 @@ constexpr double tagline_literals[] = {10097, 10096};
 constexpr double language_label_literals[] = {10104, 10103};
 constexpr double size_label_literals[] = {10108, 10107};
 constexpr double size_note_literals[] = {10112, 10111};
-constexpr double close_hint_literals[] = {10114, 10113};        // "Click anywhere else to close."
-constexpr double close_anywhere_literals[] = {10116, 10115};    // "Click anywhere to close."
-constexpr double language_literals[] = {10105, 10106};          // "English", "Русский"
+constexpr double close_hint_literals[] = {10114, 10113};      // "Click anywhere else to close."
+constexpr double close_anywhere_literals[] = {10116, 10115};  // "Click anywhere to close."
+constexpr double language_literals[] = {10105, 10106};        // "English", "Русский"
 constexpr double notice_literals[] = {10098, 10099};
 constexpr double site_literal = 10100;
 constexpr double contact_literals[] = {10101, 10102};
@@ -106,6 +106,81 @@ void draw_at(Program& p, double text, double x, double y) {
     p.gfx_x = x;
     p.gfx_y = y;
     call(gfx_drawstr, p, text);
+}
+
+// The title and version, the tagline, the maker's notices, the link (its
+// box measured for the next frame's input) and the contacts.
+void draw_about_texts(Kaltrop_Program& p) {
+    const double r = p.r;
+    p.ax_ = flush(p.abox_x + text_left * r);
+    p.ay_ = flush(p.abox_y + text_top * r);
+    select_font(p, title_font);
+    p.set_color(truth(p.th_style) ? p.tk_ctext : p.tk_title);
+    draw_at(p, title_literal, p.ax_, p.ay_);
+    select_font(p, version_font);
+    p.set_color(p.tk_acc);
+    draw_at(p, kl_ver_id, p.gfx_x + version_gap * r, p.ay_ + version_drop * r);
+
+    select_font(p, tagline_font);
+    p.set_color(p.tk_ctext);
+    draw_at(p, texts(tagline_literals, p.help_lang), p.ax_, p.ay_ + tagline_y * r);
+    for (int i = 0; i < 2; ++i) draw_at(p, notice_literals[i], p.ax_, p.ay_ + notice_y[i] * r);
+
+    double w = 0, h = 0;
+    measure(p, site_literal, w, h);
+    p.asite_w = w;
+    p.asite_h = h;
+    p.asite_x = p.ax_;
+    p.asite_y = flush(p.ay_ + site_y * r);
+    p.set_color(p.tk_acc);
+    draw_at(p, site_literal, p.asite_x, p.asite_y);
+    if (truth(p.asite_hot))
+        call(gfx_line, p, p.asite_x, p.asite_y + p.asite_h, p.asite_x + p.asite_w - 1, p.asite_y + p.asite_h);
+    p.set_color(p.tk_ctext);
+    for (int i = 0; i < 2; ++i) draw_at(p, contact_literals[i], p.ax_, p.ay_ + contact_y[i] * p.r);
+}
+
+// A row label, ending label_gap left of the pills and centred on the row.
+void draw_row_label(Kaltrop_Program& p, double text, double row_y) {
+    select_font(p, label_font);
+    p.set_color(p.tk_cdim);
+    double w = 0, h = 0;
+    measure(p, text, w, h);
+    draw_at(p, text, p.alang_x - label_gap * p.r - w, row_y + std::floor((p.alang_h - h) / 2));
+}
+
+// A pill: the chosen one in the accent colour, else hot or at rest.
+void draw_pill(Kaltrop_Program& p, double text, double x, double y, double w, bool chosen, bool hot) {
+    p.set_color(chosen ? p.tk_acc : hot ? p.tk_keyhot : p.tk_key);
+    p.fill_rrect(x, y, w, p.alang_h, pill_radius * p.r);
+    p.set_color(chosen ? p.tk_litink : hot ? p.tk_keytxthot : p.tk_keytxt);
+    p.draw_text_centered(text, x, y, w, p.alang_h);
+}
+
+// The help language and window size rows.
+void draw_about_choices(Kaltrop_Program& p) {
+    const double r = p.r;
+    draw_row_label(p, texts(language_label_literals, p.help_lang), p.alang_y);
+    for (int i = 0; i < language_pills; ++i)
+        draw_pill(p, language_literals[i], p.alang_x + i * (p.alang_w + pill_gap * r), p.alang_y, p.alang_w,
+                  (i == 1) == truth(p.help_lang), equal(p.alang_hot, i));
+
+    draw_row_label(p, texts(size_label_literals, p.help_lang), p.asize_y);
+    if (truth(p.gfx_host_resize)) {
+        const double scale = p.gfx_zoom / script::max(1, p.gfx_zoom_os);
+        for (int i = 0; i < size_pills; ++i) {
+            p.zk_ = window_scales[i];
+            call(jsfx::sprintf, p, zk_l_id, size_format_literal, flush(p.zk_ * 100));
+            draw_pill(p, zk_l_id, p.alang_x + i * (p.asw + pill_gap * r), p.asize_y, p.asw,
+                      std::fabs(scale - p.zk_) < chosen_scale_tolerance, equal(p.asize_hot, i));
+        }
+    } else {
+        select_font(p, small_font);
+        p.set_color(p.tk_cdim);
+        double w = 0, h = 0;
+        measure(p, wg_literal, w, h);
+        draw_at(p, texts(size_note_literals, p.help_lang), p.alang_x, p.asize_y + std::floor((p.alang_h - h) / 2));
+    }
 }
 
 }  // namespace
@@ -200,82 +275,18 @@ double Kaltrop_Program::footer_draw() {
 
 double Kaltrop_Program::about_draw() {
     if (!truth(show_about)) return 0;
-    const double lang = help_lang;
     set_color_alpha(0, about_dim_alpha);
     call(gfx_rect, *this, 0, 0, gfx_w, gfx_h);
     set_color(tk_head);
     fill_rrect(abox_x, abox_y, abox_wd, abox_ht, box_radius * r);
     set_color(tk_acc);
     call(gfx_roundrect, *this, abox_x, abox_y, abox_wd - 1, abox_ht - 1, box_radius * r, 1);
-
-    ax_ = flush(abox_x + text_left * r);
-    ay_ = flush(abox_y + text_top * r);
-    select_font(*this, title_font);
-    set_color(truth(th_style) ? tk_ctext : tk_title);
-    draw_at(*this, title_literal, ax_, ay_);
-    select_font(*this, version_font);
-    set_color(tk_acc);
-    draw_at(*this, kl_ver_id, gfx_x + version_gap * r, ay_ + version_drop * r);
-
-    select_font(*this, tagline_font);
-    set_color(tk_ctext);
-    draw_at(*this, texts(tagline_literals, lang), ax_, ay_ + tagline_y * r);
-    for (int i = 0; i < 2; ++i) draw_at(*this, notice_literals[i], ax_, ay_ + notice_y[i] * r);
-
-    double w = 0, h = 0;
-    measure(*this, site_literal, w, h);
-    asite_w = w;
-    asite_h = h;
-    asite_x = ax_;
-    asite_y = flush(ay_ + site_y * r);
-    set_color(tk_acc);
-    draw_at(*this, site_literal, asite_x, asite_y);
-    if (truth(asite_hot))
-        call(gfx_line, *this, asite_x, asite_y + asite_h, asite_x + asite_w - 1, asite_y + asite_h);
-    set_color(tk_ctext);
-    for (int i = 0; i < 2; ++i) draw_at(*this, contact_literals[i], ax_, ay_ + contact_y[i] * r);
-
-    // A row label ends label_gap left of the pills and is centred on the row.
-    auto row_label = [&](double text, double row_y) {
-        select_font(*this, label_font);
-        set_color(tk_cdim);
-        double lw = 0, lh = 0;
-        measure(*this, text, lw, lh);
-        draw_at(*this, text, alang_x - label_gap * r - lw, row_y + std::floor((alang_h - lh) / 2));
-    };
-    // A pill: the chosen one in the accent colour, else hot or at rest.
-    auto pill = [&](double text, double x, double y, double pw, bool chosen, bool pill_hot) {
-        set_color(chosen ? tk_acc : pill_hot ? tk_keyhot : tk_key);
-        fill_rrect(x, y, pw, alang_h, pill_radius * r);
-        set_color(chosen ? tk_litink : pill_hot ? tk_keytxthot : tk_keytxt);
-        draw_text_centered(text, x, y, pw, alang_h);
-    };
-
-    row_label(texts(language_label_literals, lang), alang_y);
-    for (int i = 0; i < language_pills; ++i)
-        pill(language_literals[i], alang_x + i * (alang_w + pill_gap * r), alang_y, alang_w,
-             (i == 1) == truth(help_lang), equal(alang_hot, i));
-
-    row_label(texts(size_label_literals, lang), asize_y);
-    if (truth(gfx_host_resize)) {
-        const double scale = gfx_zoom / script::max(1, gfx_zoom_os);
-        for (int i = 0; i < size_pills; ++i) {
-            zk_ = window_scales[i];
-            call(jsfx::sprintf, *this, zk_l_id, size_format_literal, flush(zk_ * 100));
-            pill(zk_l_id, alang_x + i * (asw + pill_gap * r), asize_y, asw,
-                 std::fabs(scale - zk_) < chosen_scale_tolerance, equal(asize_hot, i));
-        }
-    } else {
-        select_font(*this, small_font);
-        set_color(tk_cdim);
-        double lw = 0, lh = 0;
-        measure(*this, wg_literal, lw, lh);
-        draw_at(*this, texts(size_note_literals, lang), alang_x, asize_y + std::floor((alang_h - lh) / 2));
-    }
-
+    draw_about_texts(*this);
+    draw_about_choices(*this);
     select_font(*this, small_font);
     set_color(tk_cdim);
-    draw_at(*this, truth(gfx_host_resize) ? texts(close_hint_literals, lang) : texts(close_anywhere_literals, lang),
+    draw_at(*this,
+            truth(gfx_host_resize) ? texts(close_hint_literals, help_lang) : texts(close_anywhere_literals, help_lang),
             ax_, abox_y + abox_ht - close_hint_from_bottom * r);
     return 0;
 }

@@ -52,7 +52,7 @@ constexpr double key_escape = 27;
 constexpr double key_enter = 13;
 constexpr int64_t left_button = 1;
 constexpr int64_t any_button = 1 | 2 | 64;  // left, right, middle
-constexpr double hidden = -10000;            // the mouse, moved away from the editor
+constexpr double hidden = -10000;           // the mouse, moved away from the editor
 constexpr double min_scale = 0.5;
 
 constexpr double font_slot = 19;
@@ -94,9 +94,7 @@ constexpr double save_hover_lift = 0.08;
 constexpr double dialog_slot_copy = 41800;
 constexpr double bank_segments = 4;
 
-void set(Program& p, const Rgba& c, double lift = 0) {
-    call(gfx_set, p, c.r + lift, c.g + lift, c.b + lift, c.a);
-}
+void set(Program& p, const Rgba& c, double lift = 0) { call(gfx_set, p, c.r + lift, c.g + lift, c.b + lift, c.a); }
 
 void rect(Program& p, double x, double y, double w, double h, double filled = 1) {
     call(gfx_rect, p, x, y, w, h, filled);
@@ -150,6 +148,96 @@ void keep_valid_utf8(std::string& text, size_t limit) {
         rest.remove_prefix(n);
     }
     text = std::move(kept);
+}
+
+// Where everything of the dialog lies, from the window size and the scale s.
+struct DialogLayout {
+    double s;
+    double dx, dy, bw, bh;                  // the box
+    double fx, fy, fw, fh;                  // the name field
+    double save_x, cancel_x, by, bwd, bht;  // the buttons
+};
+
+DialogLayout dialog_layout(const Kaltrop_Program& p) {
+    DialogLayout d{};
+    d.s = p.name_scale;
+    const double s = d.s;
+    d.bw = script::min(box_w * s, p.gfx_w - window_margin * s);
+    d.bh = box_h * s;
+    d.dx = std::floor((p.gfx_w - d.bw) / 2);
+    d.dy = std::floor((p.gfx_h - d.bh) / 2);
+    d.fx = d.dx + inset * s;
+    d.fy = d.dy + field_top * s;
+    d.fw = d.bw - 2 * inset * s;
+    d.fh = field_h * s;
+    d.save_x = d.dx + d.bw - inset * s - button_w * s;
+    d.cancel_x = d.save_x - button_gap * s - button_w * s;
+    d.by = d.dy + button_top * s;
+    d.bwd = button_w * s;
+    d.bht = button_h * s;
+    return d;
+}
+
+// The shade over the editor, the box, its title and the empty field.
+void draw_box(Kaltrop_Program& p, const DialogLayout& d) {
+    set(p, shade_colour);
+    rect(p, 0, 0, p.gfx_w, p.gfx_h);
+    set(p, box_colour);
+    rect(p, d.dx, d.dy, d.bw, d.bh);
+    set(p, accent_colour);
+    rect(p, d.dx, d.dy, d.bw, d.bh, 0);
+
+    call(gfx_setfont, p, font_slot, arial_literal, font_size * d.s);
+    set(p, title_colour);
+    p.gfx_x = d.dx + inset * d.s;
+    p.gfx_y = d.dy + title_top * d.s;
+    call(gfx_drawstr, p, texts(title_literals, p.help_lang));
+
+    set(p, field_colour);
+    rect(p, d.fx, d.fy, d.fw, d.fh);
+    set(p, field_outline_colour);
+    rect(p, d.fx, d.fy, d.fw, d.fh, 0);
+}
+
+// The visible part of the name (or the placeholder) and the caret.
+void draw_name(Kaltrop_Program& p, const DialogLayout& d) {
+    const bool empty = length(p, name_edit_id) == 0;
+    copy(
+        p, name_show_id,
+        empty ? texts(placeholder_literals, p.help_lang) : string_ids::named_base + Kaltrop_Program::pt_visible_string);
+    set(p, empty ? placeholder_colour : text_colour);
+    p.gfx_x = d.fx + field_pad * d.s;
+    p.gfx_y = d.fy + std::floor((d.fh - p.gfx_texth) / 2);
+    call(gfx_drawstr, p, name_show_id, 0, d.fx + d.fw - field_right_pad * d.s, d.fy + d.fh);
+
+    // The caret shows for the first half of every second.
+    if (script::mod(std::floor(2 * call(time_precise, p)), 2) == 0) {
+        set(p, accent_colour);
+        rect(p, d.fx + field_pad * d.s + (empty ? 0 : p.pt_caret_x), d.fy + caret_inset * d.s, d.s,
+             d.fh - 2 * caret_inset * d.s);
+    }
+}
+
+void draw_buttons(Kaltrop_Program& p, const DialogLayout& d, bool over_save, bool over_cancel) {
+    set(p, cancel_colour, over_cancel ? cancel_hover_lift : 0);
+    rect(p, d.cancel_x, d.by, d.bwd, d.bht);
+    set(p, accent_colour, over_save ? save_hover_lift : 0);
+    rect(p, d.save_x, d.by, d.bwd, d.bht);
+    struct Label {
+        double text, x;
+        const Rgba& colour;
+    };
+    const Label labels[] = {{texts(cancel_literals, p.help_lang), d.cancel_x, text_colour},
+                            {texts(save_literals, p.help_lang), d.save_x, save_label_colour}};
+    for (const Label& label : labels) {
+        copy(p, name_show_id, label.text);
+        double show = name_show_id, w = 0, h = 0;
+        gfx_measurestr(p, &show, &w, &h);
+        set(p, label.colour);
+        p.gfx_x = label.x + (d.bwd - w) / 2;
+        p.gfx_y = d.by + (d.bht - h) / 2;
+        call(gfx_drawstr, p, name_show_id);
+    }
 }
 
 }  // namespace
@@ -206,84 +294,25 @@ double Kaltrop_Program::name_commit() {
 }
 
 double Kaltrop_Program::name_dialog() {
-    const double s = name_scale;
-    const double bw = script::min(box_w * s, gfx_w - window_margin * s);
-    const double bh = box_h * s;
-    const double dx = std::floor((gfx_w - bw) / 2);
-    const double dy = std::floor((gfx_h - bh) / 2);
-    const double fx = dx + inset * s, fy = dy + field_top * s;
-    const double fw = bw - 2 * inset * s, fh = field_h * s;
-    const double save_x = dx + bw - inset * s - button_w * s;
-    const double cancel_x = save_x - button_gap * s - button_w * s;
-    const double by = dy + button_top * s;
-    const double bwd = button_w * s, bht = button_h * s;
+    const DialogLayout d = dialog_layout(*this);
     gfx_dest = -1;
+    draw_box(*this, d);
 
-    set(*this, shade_colour);
-    rect(*this, 0, 0, gfx_w, gfx_h);
-    set(*this, box_colour);
-    rect(*this, dx, dy, bw, bh);
-    set(*this, accent_colour);
-    rect(*this, dx, dy, bw, bh, 0);
-
-    call(gfx_setfont, *this, font_slot, arial_literal, font_size * s);
-    set(*this, title_colour);
-    gfx_x = dx + inset * s;
-    gfx_y = dy + title_top * s;
-    call(gfx_drawstr, *this, texts(title_literals, help_lang));
-
-    set(*this, field_colour);
-    rect(*this, fx, fy, fw, fh);
-    set(*this, field_outline_colour);
-    rect(*this, fx, fy, fw, fh, 0);
-
-    const int64_t cap = cap_bits(mouse_cap);
-    const bool held = (cap & left_button) != 0;
+    const bool held = (cap_bits(mouse_cap) & left_button) != 0;
     const bool click = held && !truth(name_mouse_down) && !truth(name_edit_fresh);
-    draw_field(fx, fy, fw, fh, name_edit_id, field_pad * s, click ? 1 : 0, mouse_x, mouse_y);
+    draw_field(d.fx, d.fy, d.fw, d.fh, name_edit_id, field_pad * d.s, click ? 1 : 0, mouse_x, mouse_y);
+    draw_name(*this, d);
 
-    const bool empty = length(*this, name_edit_id) == 0;
-    copy(*this, name_show_id,
-         empty ? texts(placeholder_literals, help_lang) : string_ids::named_base + pt_visible_string);
-    set(*this, empty ? placeholder_colour : text_colour);
-    gfx_x = fx + field_pad * s;
-    gfx_y = fy + std::floor((fh - gfx_texth) / 2);
-    call(gfx_drawstr, *this, name_show_id, 0, fx + fw - field_right_pad * s, fy + fh);
-
-    // The caret shows for the first half of every second.
-    if (script::mod(std::floor(2 * call(time_precise, *this)), 2) == 0) {
-        set(*this, accent_colour);
-        rect(*this, fx + field_pad * s + (empty ? 0 : pt_caret_x), fy + caret_inset * s, s, fh - 2 * caret_inset * s);
-    }
-
-    const bool over_save = inside(mouse_x, mouse_y, save_x, by, bwd, bht);
-    const bool over_cancel = inside(mouse_x, mouse_y, cancel_x, by, bwd, bht);
-    set(*this, cancel_colour, over_cancel ? cancel_hover_lift : 0);
-    rect(*this, cancel_x, by, bwd, bht);
-    set(*this, accent_colour, over_save ? save_hover_lift : 0);
-    rect(*this, save_x, by, bwd, bht);
-    struct Label {
-        double text, x;
-        const Rgba& colour;
-    };
-    const Label labels[] = {{texts(cancel_literals, help_lang), cancel_x, text_colour},
-                            {texts(save_literals, help_lang), save_x, save_label_colour}};
-    for (const Label& label : labels) {
-        copy(*this, name_show_id, label.text);
-        double show = name_show_id, w = 0, h = 0;
-        gfx_measurestr(*this, &show, &w, &h);
-        set(*this, label.colour);
-        gfx_x = label.x + (bwd - w) / 2;
-        gfx_y = by + (bht - h) / 2;
-        call(gfx_drawstr, *this, name_show_id);
-    }
+    const bool over_save = inside(mouse_x, mouse_y, d.save_x, d.by, d.bwd, d.bht);
+    const bool over_cancel = inside(mouse_x, mouse_y, d.cancel_x, d.by, d.bwd, d.bht);
+    draw_buttons(*this, d, over_save, over_cancel);
 
     if (!held) {
         name_edit_fresh = 0;
     } else if (!truth(name_mouse_down) && !truth(name_edit_fresh)) {
         if (over_save)
             name_commit();
-        else if (over_cancel || !inside(mouse_x, mouse_y, dx, dy, bw, bh))
+        else if (over_cancel || !inside(mouse_x, mouse_y, d.dx, d.dy, d.bw, d.bh))
             name_edit_slot = -1;
     }
     return 0;

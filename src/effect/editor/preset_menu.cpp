@@ -44,11 +44,11 @@ constexpr double pm_label2_id = string_ids::named_base + Kaltrop_Program::pm_lab
 constexpr double name_label_id = string_ids::named_base + Kaltrop_Program::name_label_string;
 
 constexpr double category_literals[] = {10000, 10083, 10084};  // "Default", "Factory", "User"
-constexpr double more_literal = 10085;                          // ">"
-constexpr double save_new_literal = 10086;                      // "+  Save current as new..."
-constexpr double bank_full_literal = 10087;                     // "%d presets: delete one first"
-constexpr double replace_literal = 10088;                       // Replace "%s"
-constexpr double save_as_new_literal = 10089;                   // "+  Save as new..."
+constexpr double more_literal = 10085;                         // ">"
+constexpr double save_new_literal = 10086;                     // "+  Save current as new..."
+constexpr double bank_full_literal = 10087;                    // "%d presets: delete one first"
+constexpr double replace_literal = 10088;                      // Replace "%s"
+constexpr double save_as_new_literal = 10089;                  // "+  Save as new..."
 // {English, Russian}
 constexpr double delete_title_literals[] = {10091, 10090};
 constexpr double delete_warning_literals[] = {10093, 10092};
@@ -65,7 +65,7 @@ constexpr double bin_zone = 26;       // the right end of a user row that hits i
 constexpr double bin_from_right = 16;
 constexpr double arrow_from_right = 14;
 constexpr double separator_inset = 8;
-constexpr double mark_half = 3;       // half the width of a scroll mark
+constexpr double mark_half = 3;  // half the width of a scroll mark
 constexpr double confirm_radius = 5;
 constexpr double title_inset = 14;
 constexpr double title_top = 12;
@@ -87,11 +87,11 @@ struct BinPart {
     double x, y, w, h;
 };
 constexpr BinPart bin_parts[] = {
-    {-4.5, -4, 9, 1.2},    // lid
-    {-1.5, -5.5, 3, 1.5},  // handle
-    {-3.5, -2.5, 1.2, 7},  // left side
-    {2.3, -2.5, 1.2, 7},   // right side
-    {-3.5, 3.5, 7, 1.2},   // bottom
+    {-4.5, -4, 9, 1.2},      // lid
+    {-1.5, -5.5, 3, 1.5},    // handle
+    {-3.5, -2.5, 1.2, 7},    // left side
+    {2.3, -2.5, 1.2, 7},     // right side
+    {-3.5, 3.5, 7, 1.2},     // bottom
     {-0.6, -1.5, 1.2, 4.5},  // middle rib
 };
 
@@ -123,10 +123,7 @@ double shown_rows(const Kaltrop_Program& p) { return script::min(p.pm_vis, p.pm_
 
 bool user_current(Kaltrop_Program& p) { return kaltrop::current_user_slot(p) >= 0; }
 
-bool slot_free(Kaltrop_Program& p) {
-    return p.pm_un < p.num_user;
-}
-
+bool slot_free(Kaltrop_Program& p) { return p.pm_un < p.num_user; }
 
 // ---- Input ------------------------------------------------------------------
 
@@ -174,7 +171,8 @@ void presets_input(Kaltrop_Program& p) {
 }
 
 void save_menu_input(Kaltrop_Program& p) {
-    if (inside(p.mx, p.my, p.sm_x, p.sm_y, p.pm_sw, 2 * p.pm_rh)) p.pm_hit_s = std::floor(flush((p.my - p.sm_y) / p.pm_rh));
+    if (inside(p.mx, p.my, p.sm_x, p.sm_y, p.pm_sw, 2 * p.pm_rh))
+        p.pm_hit_s = std::floor(flush((p.my - p.sm_y) / p.pm_rh));
     if (!truth(p.press)) return;
     p.press = 0;
     p.pm_open = menu_closed;  // any click closes it
@@ -219,7 +217,8 @@ void draw_categories(Kaltrop_Program& p) {
             p.set_color(p.tk_keyhot);
             call(gfx_rect, p, p.pm_x + 2 * r, y, p.pm_lw - 4 * r, p.pm_rh);
         }
-        p.draw_menu_row(category_literals[i], p.pm_x, y, p.pm_lw, current_in[i] ? 1 : 0, 0, equal(i, p.pm_hit_l) ? 1 : 0);
+        p.draw_menu_row(category_literals[i], p.pm_x, y, p.pm_lw, current_in[i] ? 1 : 0, 0,
+                        equal(i, p.pm_hit_l) ? 1 : 0);
         if (i == category_default) continue;
         p.set_color(p.tk_keytxt);
         p.gfx_x = p.pm_x + p.pm_lw - arrow_from_right * r;

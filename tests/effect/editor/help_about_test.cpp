@@ -58,14 +58,14 @@ const TipCase tip_cases[] = {
      "KALTROP - shapes", "KALTROP - форма"},
     {"ab", [](const Kaltrop_Program& q, double& x, double& y) { x = q.ab_x + 3, y = q.head_h / 2; }, 1, 130,
      "A / B - two", "A / B - две"},
-    {"copy", [](const Kaltrop_Program& q, double& x, double& y) { x = q.copy_x + 3, y = q.head_h / 2; }, 1, 131,
-     "COPY", "COPY - копирует"},
+    {"copy", [](const Kaltrop_Program& q, double& x, double& y) { x = q.copy_x + 3, y = q.head_h / 2; }, 1, 131, "COPY",
+     "COPY - копирует"},
     {"presets", [](const Kaltrop_Program& q, double& x, double& y) { x = q.preset_x + 30, y = q.head_h / 2; }, 1, 132,
      "PRESETS", "ПРЕСЕТЫ"},
     {"save", [](const Kaltrop_Program& q, double& x, double& y) { x = q.save_x + 3, y = q.head_h / 2; }, 1, 133,
      "SAVE - stores", "SAVE - сохраняет"},
-    {"themes", [](const Kaltrop_Program& q, double& x, double& y) { x = q.td_x0, y = q.head_h / 2; }, 1, 134,
-     "THEMES", "ТЕМЫ"},
+    {"themes", [](const Kaltrop_Program& q, double& x, double& y) { x = q.td_x0, y = q.head_h / 2; }, 1, 134, "THEMES",
+     "ТЕМЫ"},
     {"nothing", [](const Kaltrop_Program&, double& x, double& y) { x = 5, y = 403; }, 1, 0, "KALTROP - shapes",
      "KALTROP - форма"},
 };
@@ -157,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(States, HelpButtonTest,
                          ::testing::Values(HelpButtonCase{"on", 1, false, &Kaltrop_Program::tk_acc},
                                            HelpButtonCase{"off", 0, false, &Kaltrop_Program::tk_key},
                                            HelpButtonCase{"off_hovered", 0, true, &Kaltrop_Program::tk_keyhot}),
-                         [](const ::testing::TestParamInfo<HelpButtonCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<HelpButtonCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 class AboutBoxTest : public ::testing::Test {
 protected:

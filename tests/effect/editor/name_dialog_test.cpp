@@ -76,17 +76,18 @@ TEST_P(NamingTest, StoresTheNameAndCleansItIntoTheFileName) {
     EXPECT_EQ(files(), std::set<std::string>{file_of(slot, c.file_name)});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, NamingTest,
-    ::testing::Values(NamingCase{"plain", "Kick", "Kick", "Kick"},
-                      // Each byte outside printable ASCII becomes '_' in the file name.
-                      NamingCase{"cyrillic", "Бочка", "Бочка", "__________"},
-                      NamingCase{"accented", "Café é", "Café é", "Caf__ __"},
-                      NamingCase{"empty", "", "User 5", "User 5"},
-                      NamingCase{"path", "../../etc/x", "../../etc/x", ".._.._etc_x"},
-                      NamingCase{"dots", "..", "..", "User 5"},
-                      NamingCase{"backslash", "a\\b:c", "a\\b:c", "a_b_c"}),
-    [](const ::testing::TestParamInfo<NamingCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, NamingTest,
+                         ::testing::Values(NamingCase{"plain", "Kick", "Kick", "Kick"},
+                                           // Each byte outside printable ASCII becomes '_' in the file name.
+                                           NamingCase{"cyrillic", "Бочка", "Бочка", "__________"},
+                                           NamingCase{"accented", "Café é", "Café é", "Caf__ __"},
+                                           NamingCase{"empty", "", "User 5", "User 5"},
+                                           NamingCase{"path", "../../etc/x", "../../etc/x", ".._.._etc_x"},
+                                           NamingCase{"dots", "..", "..", "User 5"},
+                                           NamingCase{"backslash", "a\\b:c", "a\\b:c", "a_b_c"}),
+                         [](const ::testing::TestParamInfo<NamingCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(NameDialogTest, LongNamesStayWholeCharactersWithinTheLimit) {
     // A stored name cut in the middle of a character (62 bytes of Ж and a
@@ -140,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, CancelTest,
                          ::testing::Values(CancelCase{"escape", true, 0, 0},
                                            CancelCase{"cancel", false, cancel_x, cancel_y},
                                            CancelCase{"outside", false, outside_x, outside_y}),
-                         [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<CancelCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(NameDialogTest, IgnoresTheClickThatOpenedItUntilReleased) {
     rig.press(save_x, save_y);  // the press that opens the dialog lies on its Save button
@@ -215,7 +218,9 @@ TEST_P(SaveConflictTest, NeverOverwritesAPresetSavedMeanwhile) {
 INSTANTIATE_TEST_SUITE_P(Slots, SaveConflictTest,
                          ::testing::Values(ConflictCase{"free_slot", false, "New"},
                                            ConflictCase{"replace", true, "MineNew"}),
-                         [](const ::testing::TestParamInfo<ConflictCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<ConflictCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(NameDialogTest, SpeaksTheHelpLanguage) {
     const double name_show_id = string_ids::named_base + Kaltrop_Program::name_show_string;
@@ -245,7 +250,7 @@ TEST_F(NameDialogTest, BoxStaysCentredInANarrowWindow) {
 }
 
 TEST_F(NameDialogTest, SaveAsNewOpensNothingWhenTheBankIsFull) {
-    for (int s = 0; s < 98; ++s) put_local(p(), s, s - 49, "P" + std::to_string(s));
+    for (int s = 0; s < 98; ++s) put_local(p(), s, s - 49, preset_name(s));
     kaltrop::bank_sync(p());
     p().save_as_new();
     rig.frame();

@@ -52,6 +52,12 @@ protected:
     }
 
     std::string stored_name(int s) { return local_name(p(), s); }
+    // "P<s>", the name the tests give user preset s.
+    static std::string preset_name(int s) {
+        std::string name = "P";
+        name += std::to_string(s);
+        return name;
+    }
 
     EditorRig rig;
     std::unique_ptr<ProgramHost> other_;  // destroyed before the rig, which owns the folder

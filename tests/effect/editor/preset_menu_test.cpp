@@ -20,7 +20,7 @@ class PresetMenuTest : public PresetEditorTest {
 protected:
     // User presets 0..count-1, named "P<n>", with Attack n, in the bank.
     void fill_user(int count) {
-        for (int s = 0; s < count; ++s) put_local(p(), s, s, "P" + std::to_string(s));
+        for (int s = 0; s < count; ++s) put_local(p(), s, s, preset_name(s));
         kaltrop::bank_sync(p());
         rig.frame();
     }
@@ -102,10 +102,13 @@ TEST_P(ChoiceTest, AppliesTheSettingsAndTheName) {
     EXPECT_EQ(p().pm_open, 0);
     EXPECT_EQ(p().preset_current, c.preset_current);
     EXPECT_EQ(rig.text(pname_id), c.name);
-    const double row = c.preset_current >= 100 ? p().fact + 16 * (c.preset_current - 100)
-                                                : p().snaps + 16 * c.preset_current;
-    for (int n = 1; n <= 10; ++n)
-        if (n != 9) EXPECT_NEAR(rig.slider(n), p().memory[static_cast<size_t>(row) + n], 1e-9) << n;
+    const double row =
+        c.preset_current >= 100 ? p().fact + 16 * (c.preset_current - 100) : p().snaps + 16 * c.preset_current;
+    for (int n = 1; n <= 10; ++n) {
+        if (n != 9) {
+            EXPECT_NEAR(rig.slider(n), p().memory[static_cast<size_t>(row) + n], 1e-9) << n;
+        }
+    }
     EXPECT_EQ(rig.slider(9), theme);  // presets never change the theme
 }
 
@@ -114,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ChoiceTest,
                                            ChoiceCase{"first_factory", 1, 0, 101, "Tight Kick"},
                                            ChoiceCase{"last_factory", 1, 5, 106, "Gate 120 ms"},
                                            ChoiceCase{"user", 2, 1, 3, "P1"}),
-                         [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<ChoiceCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(PresetMenuTest, ClickOnAFactoryOrUserCategoryKeepsTheMenuOpen) {
     open_menu();
@@ -156,11 +161,11 @@ TEST_P(DeleteTest, AsksFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clicks, DeleteTest,
-    ::testing::Values(
-        DeleteCase{"confirm", [](const Kaltrop_Program& q) { return q.cf_dx + q.cf_bw / 2; }, true, 0},
-        DeleteCase{"cancel", [](const Kaltrop_Program& q) { return q.cf_cx + q.cf_bw / 2; }, false, 0},
-        DeleteCase{"between_buttons", [](const Kaltrop_Program& q) { return q.cf_cx + q.cf_bw + 4; }, false, 3},
-        DeleteCase{"outside", [](const Kaltrop_Program& q) { return q.cf_x - 20; }, false, 0}),
+    ::testing::Values(DeleteCase{"confirm", [](const Kaltrop_Program& q) { return q.cf_dx + q.cf_bw / 2; }, true, 0},
+                      DeleteCase{"cancel", [](const Kaltrop_Program& q) { return q.cf_cx + q.cf_bw / 2; }, false, 0},
+                      DeleteCase{"between_buttons", [](const Kaltrop_Program& q) { return q.cf_cx + q.cf_bw + 4; },
+                                 false, 3},
+                      DeleteCase{"outside", [](const Kaltrop_Program& q) { return q.cf_x - 20; }, false, 0}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.label); });
 
 TEST_F(PresetMenuTest, ConfirmationNamesThePresetInTheHelpLanguage) {
@@ -230,7 +235,9 @@ TEST_P(SaveMenuTest, OpensTheNameDialog) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveMenuTest,
                          ::testing::Values(SaveMenuCase{"replace", 0, 1, "P1"}, SaveMenuCase{"save_as_new", 1, 2, ""}),
-                         [](const ::testing::TestParamInfo<SaveMenuCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<SaveMenuCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace
 }  // namespace jsfx::test
