@@ -293,15 +293,22 @@ TEST(EditorControls, HoverFollowsThePointerOutsideDrags) {
     EXPECT_EQ(rig.program().hover_knob, -1);
 }
 
-TEST(EditorControls, OpenMenuTakesThePressBeforeTheControls) {
-    EditorRig rig;
-    rig.frame();
-    rig.program().pm_open = 1;
-    rig.press(attack_knob.x, attack_knob.y);
-    EXPECT_EQ(rig.program().drag_id, 0);
-    rig.move(attack_knob.x, attack_knob.y - 50);
-    rig.release();
-    EXPECT_EQ(rig.slider(2), 0);
+TEST(EditorControls, OverlaysTakeThePressBeforeTheControls) {
+    const struct {
+        const char* name;
+        double Kaltrop_Program::*open;
+    } overlays[] = {{"preset menu", &Kaltrop_Program::pm_open}, {"About box", &Kaltrop_Program::show_about}};
+    for (const auto& overlay : overlays) {
+        EditorRig rig;
+        rig.frame();
+        rig.program().*overlay.open = 1;
+        rig.press(attack_knob.x, attack_knob.y);
+        EXPECT_EQ(rig.program().drag_id, 0) << overlay.name;
+        EXPECT_EQ(rig.program().*overlay.open, 0) << overlay.name << ": the click closed it";
+        rig.move(attack_knob.x, attack_knob.y - 50);
+        rig.release();
+        EXPECT_EQ(rig.slider(2), 0) << overlay.name;
+    }
 }
 
 }  // namespace
