@@ -216,6 +216,17 @@ TEST(EditorLayout, CursorIsSentOnlyWhenItChanges) {
         EXPECT_EQ(p.cursor, 0) << c.over;
         p.cursor = c.cursor;
     }
+
+    // A drag keeps the vertical arrow wherever the pointer goes; an open
+    // overlay shows the arrow over anything.
+    rig.press(115, 390);
+    rig.move(250, 200);
+    EXPECT_EQ(p.cursor, 32645);
+    rig.release();
+    EXPECT_EQ(p.cursor, 32512);
+    p.pm_open = 1;
+    rig.move(518, 200);
+    EXPECT_EQ(p.cursor, 32512);
 }
 
 }  // namespace
