@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/editor/script_bits.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/builtins_time.h"
@@ -34,6 +35,7 @@ constexpr double end_of_edit = 1;
 constexpr double knob_slots = 4;
 constexpr double double_click_window = 0.35;  // seconds from press to press
 constexpr double fine_factor = 0.2;           // Control or Shift held
+constexpr int64_t fine_keys = 4 | 8;          // Control and Shift in mouse_cap
 constexpr double fader_travel_db = 48;
 constexpr double knob_travel = 200;           // pixels at r = 1 for the whole range
 constexpr double wheel_notch = 120;
@@ -44,8 +46,6 @@ constexpr double pill_font = 8;
 constexpr double mode_literals[] = {10046, 10078, 10079};  // "SUSTAIN", "SCALE", "TIME"
 constexpr double in_literal = 10080;
 constexpr double out_literal = 10081;
-
-int64_t cap_bits(double cap) { return std::fabs(cap) < 9.2e18 ? static_cast<int64_t>(cap) : 0; }
 
 double sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
@@ -58,7 +58,7 @@ double Kaltrop_Program::slider_value(double n) {
     return i >= 1 && i <= slider_count ? load_shared(slider[i - 1]) : scratch;
 }
 
-void Kaltrop_Program::set_fine() { fine = (cap_bits(mouse_cap) & (4 | 8)) != 0 ? fine_factor : 1; }
+void Kaltrop_Program::set_fine() { fine = (script::to_int64(mouse_cap) & fine_keys) != 0 ? fine_factor : 1; }
 
 void Kaltrop_Program::hover_detect() {
     hover_knob = -1;

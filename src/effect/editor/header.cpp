@@ -20,7 +20,6 @@ using script::truth;
 
 namespace {
 
-constexpr double theme_parameter = 9;
 constexpr double end_of_edit = 1;
 constexpr int theme_count = 3;
 constexpr double arrow_zone = 18;     // r: the pill's left and right ends step the presets
@@ -95,9 +94,9 @@ void Kaltrop_Program::header_click() {
             const double dx = mx - (td_x0 + i * td_step);
             const double dy = my - head_h / 2;
             if (!(dx * dx + dy * dy < reach * reach)) continue;
-            param_set(theme_parameter, i);
-            param_automate(theme_parameter, end_of_edit);
-            cell(*this, touched + theme_parameter) = 0;
+            param_set(kaltrop::theme_parameter, i);
+            param_automate(kaltrop::theme_parameter, end_of_edit);
+            cell(*this, touched + kaltrop::theme_parameter) = 0;
             break;
         }
     }
@@ -202,7 +201,7 @@ void Kaltrop_Program::draw_header() {
     draw_text_centered(save_literal, save_x, pill_y, save_w, pill_h);
 
     // Theme dots, the chosen one ringed.
-    const double chosen = std::floor(slider_value(theme_parameter) + 0.5);
+    const double chosen = std::floor(slider_value(kaltrop::theme_parameter) + 0.5);
     for (int i = 0; i < theme_count; ++i) {
         const double x = flush(td_x0 + i * td_step);
         const double y = flush(head_h / 2);

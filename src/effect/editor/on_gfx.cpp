@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/editor/script_bits.h"
+#include "effect/kaltrop_presets.h"
 #include "effect/kaltrop_program.h"
 #include "effect/kaltrop_user_bank.h"
 #include "effect/script_ops.h"
@@ -37,12 +39,7 @@ constexpr double arrow_cursor = 32512;
 constexpr double vertical_cursor = 32645;
 constexpr double hand_cursor = 32649;
 constexpr double hand_class = 51;  // the "?" button and the release-mode pills
-
-// The integer bits of a mouse_cap value; NaN has none.
-int64_t cap_bits(double cap) {
-    if (!(std::fabs(cap) < 9.2e18)) return 0;
-    return static_cast<int64_t>(cap);
-}
+constexpr int64_t left_button = 1;  // of mouse_cap
 
 }  // namespace
 
@@ -50,7 +47,7 @@ void Kaltrop_Program::on_gfx() {
     name_frame_begin();          // the name dialog first: it may own the mouse
     kaltrop::bank_poll(*this);   // user presets changed by other instances
     frame_scale();
-    apply_theme(slider_value(9));
+    apply_theme(slider_value(kaltrop::theme_parameter));
     layout();
     frame_mouse();
     about_input();
@@ -88,7 +85,7 @@ void Kaltrop_Program::frame_scale() {
 void Kaltrop_Program::frame_mouse() {
     mx = mouse_x;
     my = mouse_y;
-    mb = (cap_bits(mouse_cap) & 1) != 0 ? 1 : 0;
+    mb = (script::to_int64(mouse_cap) & left_button) != 0 ? 1 : 0;
     press = truth(mb) && !truth(mouse_was_down) ? 1 : 0;
 }
 
