@@ -1,7 +1,6 @@
 // @gfx: the effect's editor, drawn from scratch every frame. on_gfx only
 // orders the frame's steps; each step lives with its concern. The frame's
 // own steps (scale and fonts, the mouse, the cursor) follow it here.
-#include <cmath>
 #include <cstdint>
 
 #include "effect/editor/script_bits.h"
