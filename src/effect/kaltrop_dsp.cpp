@@ -35,6 +35,7 @@
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/convert.h"
+#include "jsfx/shared_cell.h"
 
 namespace jsfx {
 
@@ -186,16 +187,17 @@ constexpr double fast_cut_db = 90;
 
 void Kaltrop_Program::on_slider() { report_latency(); }
 
+// The editor writes the sliders from its own thread.
 void Kaltrop_Program::on_block() {
-    mode = flush(std::floor(slider[0] + 0.5));
-    punch = flush(slider[1] * 0.01);
-    kd = flush(1 / max(0.25, slider[2]));
-    sus = flush(slider[3]);
-    amt = flush(slider[4] * 0.01);
-    kr = flush(1 / max(0.25, slider[5]));
-    t60 = flush(max(15, slider[6]) * 0.001 * srate);
-    og = gain_factor(slider[7], ln10_20);
-    ig = gain_factor(slider[9], ln10_20);
+    mode = flush(std::floor(load_shared(slider[0]) + 0.5));
+    punch = flush(load_shared(slider[1]) * 0.01);
+    kd = flush(1 / max(0.25, load_shared(slider[2])));
+    sus = flush(load_shared(slider[3]));
+    amt = flush(load_shared(slider[4]) * 0.01);
+    kr = flush(1 / max(0.25, load_shared(slider[5])));
+    t60 = flush(max(15, load_shared(slider[6])) * 0.001 * srate);
+    og = gain_factor(load_shared(slider[7]), ln10_20);
+    ig = gain_factor(load_shared(slider[9]), ln10_20);
     prepare_sample_path();
 }
 
@@ -398,8 +400,8 @@ template <bool Exact, int Mode, bool Punch>
         pk = e;
         t0 = ns;
         armed = 0;
-        cell(*this, hit_b + script::mod(hit_w, hit_n)) = flush(std::floor((ns + la) / blk));
-        hit_w = S::any(hit_w + 1);
+        store_shared(cell(*this, hit_b + script::mod(hit_w, hit_n)), flush(std::floor((ns + la) / blk)));
+        store_shared(hit_w, S::any(hit_w + 1));
     }
     // The fast forms' armed is 0 or 1, so arming an armed detector changes nothing.
     if ((Exact ? !truth(armed) : true) && ratio < 1.26) armed = 1;
@@ -473,7 +475,8 @@ template <bool Exact, int Mode, bool Punch>
     if constexpr (!Exact) asm volatile("" ::: "memory");
 
     // Output before the output gain, then the display capture: per display
-    // block the extremes of the input and output mid values.
+    // block the extremes of the input and output mid values. The editor
+    // reads the rings, the hit ring and their counters from its own thread.
     const double delayed0 = x0;
     const double delayed1 = scalar(x1);
     double out0 = delayed0;
@@ -498,11 +501,11 @@ template <bool Exact, int Mode, bool Punch>
     bfill = S::any(bfill + 1);
     if (bfill >= blk) [[unlikely]] {
         rb = script::mod(bc, ring_n);
-        cell(*this, wi_mx + rb) = imx;
-        cell(*this, wi_mn + rb) = imn;
-        cell(*this, wo_mx + rb) = omx;
-        cell(*this, wo_mn + rb) = omn;
-        bc = S::any(bc + 1);
+        store_shared(cell(*this, wi_mx + rb), imx);
+        store_shared(cell(*this, wi_mn + rb), imn);
+        store_shared(cell(*this, wo_mx + rb), omx);
+        store_shared(cell(*this, wo_mn + rb), omn);
+        store_shared(bc, S::any(bc + 1));
         bfill = 0;
     }
     ns = S::any(ns + 1);

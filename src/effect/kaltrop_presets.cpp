@@ -6,6 +6,7 @@
 #include "effect/script_ops.h"
 #include "jsfx/builtins_slider.h"
 #include "jsfx/builtins_string.h"
+#include "jsfx/shared_cell.h"
 
 namespace jsfx::kaltrop {
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr double user_format_literal = 10051;  // "User %d"
 
+// The editor runs these on its own thread while the audio thread reads the sliders.
 double& slider_at(Kaltrop_Program& p, double i) { return *jsfx::slider(p, &i); }
 
 void ask_for_undo_point(Kaltrop_Program& p) {
@@ -27,7 +29,7 @@ void ask_for_undo_point(Kaltrop_Program& p) {
 // Loads every preset parameter of the row starting at memory cell `row`.
 void load_parameters(Kaltrop_Program& p, double row) {
     for (int i = 1; i <= parameter_count; ++i)
-        if (i != theme_parameter) slider_at(p, i) = preset_value(cell(p, row + i), i);
+        if (i != theme_parameter) store_shared(slider_at(p, i), preset_value(cell(p, row + i), i));
     ask_for_undo_point(p);
 }
 
@@ -51,7 +53,7 @@ double snap_valid(Kaltrop_Program& p, double r) { return cell(p, snap_row(p, r))
 double snap_store(Kaltrop_Program& p, double r) {
     const double row = snap_row(p, r);
     cell(p, row) = 1;
-    for (int i = 1; i <= parameter_count; ++i) cell(p, row + i) = slider_at(p, i);
+    for (int i = 1; i <= parameter_count; ++i) cell(p, row + i) = load_shared(slider_at(p, i));
     return 0;
 }
 

@@ -91,17 +91,122 @@ public:
 
 private:
     // Editor script functions (src/effect/editor/), one group per file.
+    // Like every script function they take and return script values; the
+    // groups up to the text field are public so that tests and rigs can
+    // call them one at a time.
+public:
     // -- theme and colours
+    double apply_theme(double style);
+    double set_color(double colour);
+    double set_color_alpha(double colour, double alpha);
     // -- parameter model
+    double param_from_norm(double n, double t);
+    double param_to_norm(double n, double value);
+    double param_quantize(double n, double value);
+    double widget_param(double id);
+    double knob_param(double k);
+    double param_set(double n, double value);
+    double param_reset(double id);
+    double param_automate(double n, double end);
+    double drag_begin(double id);
+    double knob_value_text(double n, double value);
+    // Slider n as the editor may use it: NaN gives the default, anything
+    // else is held to the parameter's range.
+    double param_value(double n);
     // -- widgets
+    double fill_rrect(double x, double y, double w, double h, double radius);
+    double draw_text_centered(double text, double x, double y, double w, double h);
+    double pill_hit(double x, double w);
+    double draw_key(double x, double y, double w, double h);
+    double draw_menu_row(double text, double x, double y, double w, double current, double disabled, double hot);
+    double fader_y(double gain);
+    double draw_fader(double x, double label, double n, double id);
+    double draw_knob(double k, double cx, double cy, double rad);
     // -- text field
+    double field_key(double text, double key, double limit);
+    double field_insert(double text, double ch, double limit);
+    double field_delete(double text, double start, double end);
+    double caret_left(double text, double p);
+    double caret_right(double text, double p);
+    double field_end(double text);
+    double text_width(double text, double from, double to);
+    double field_caret(double text, double avail);
+    double draw_field(double x, double y, double w, double h, double text, double pad, double click, double click_x,
+                      double click_y);
+
+private:
     // -- frame and layout
+    // The frame's steps, public like the other script functions so that
+    // tests can run one of them on a frame of their own.
+public:
+    // Literal ids of the texts the layout measures and the header draws.
+    static constexpr double title_literal = 10072;      // "KALTROP"
+    static constexpr double copy_to_b_literal = 10073;  // "Copy to B"
+    static constexpr double save_literal = 10060;       // "Save"
+    void frame_scale();   // r from the zoom and the backing scale; fonts when r changed
+    void layout();        // every layout variable from gfx_w, gfx_h and r
+    void frame_mouse();   // mx, my, mb, press
+    void frame_cursor();  // the cursor id, sent only when it changes
     // -- controls and interaction
+    double slider_value(double n);  // slider n as the audio thread may be writing it
+    void set_fine();
+    void hover_detect();
+    void click_controls();  // "?" button, release-mode pills, knobs and faders
+    void drag_wheel_release();
+    void draw_controls();
     // -- hit display
+    void draw_hit_display();
+    double hit_peaks(const double* starts);
+    void hit_span(const double* starts);
+    void hit_choose(const double* starts);
+    void draw_hit(double n);
     // -- header, A/B and preset bar
+    void header_click();
+    void draw_header();
     // -- preset menu
+public:
+    // Input of the open preset menu, save menu or delete confirmation
+    // (pm_open 1, 2, 3): hover, wheel, and the click, which it consumes.
+    double preset_menu_input();
+    // Draws the open overlay, over the controls and under the About box.
+    double preset_menu_draw();
     // -- help line and About box
+    // The About box's input while it is open, else the title click that
+    // opens it; an open box swallows the frame's mouse.
+    double about_input();
+    // The footer strip, the "?" button and, when shown, the help line.
+    double footer_draw();
+    // The help text index for what the mouse is over (stored in tip).
+    double help_tip();
+    // The About box, when open: last of the editor's drawing.
+    double about_draw();
     // -- preset-name dialog
+    // Opens the dialog on user slot `slot`; returns 1.
+    double name_edit_begin(double slot);
+    double name_rename_begin(double slot);
+    // Opens the dialog on the first free user slot; nothing when none is free.
+    double save_as_new();
+    // Consumes this frame's typed keys (Escape cancels, Enter commits).
+    double name_dialog_keys();
+    // Draws the open dialog over everything and handles its mouse.
+    double name_dialog();
+    // Stores the edited name into the slot and closes; returns -1.
+    double name_commit();
+    // First step of a frame: keeps the real mouse and, while the dialog
+    // (or the wait for its button release) owns the mouse, takes the keys
+    // and hides the mouse from the editor.
+    double name_frame_begin();
+    // Last steps of a frame: the dialog over everything, the save of a
+    // committed name, the key routing and the release wait.
+    double name_frame_end();
+    // Keeps a copy of user slot s (settings and name, as this instance last
+    // saw them) in the memory area `area`; slot_unchanged tells whether the
+    // slot still holds that preset (or is still free) after re-reading the
+    // shared bank. Guards a save or delete the user chose earlier.
+    double slot_keep(double s, double area);
+    double slot_unchanged(double s, double area);
+
+private:
 
     void zero_variables();
     void init_embedded_files();

@@ -54,4 +54,9 @@ void blend_outline(Bitmap& bitmap, const std::vector<OutlinePixel>& pixels, uint
 // The part of the bitmap inside `box`.
 PixelBox clip_to_bitmap(const PixelBox& box, const Bitmap& bitmap);
 
+// An empty pixel list for one outline, kept per thread with its capacity,
+// so that an editor drawing the same outlines every frame allocates only
+// in its first frames. One drawing call uses it at a time; none nests.
+std::vector<OutlinePixel>& outline_scratch();
+
 }  // namespace jsfx::circle_detail

@@ -125,7 +125,7 @@ void draw_arc(Bitmap& bitmap, float cx, float cy, float r, float a1, float a2, u
     }
     const int32_t w = alpha_weight(opacity);
     if (bitmap.empty() || !constant_blend(colour, w, mode).draws()) return;
-    std::vector<OutlinePixel> pixels;
+    std::vector<OutlinePixel>& pixels = circle_detail::outline_scratch();
     collect_arc(bitmap, cx, cy, r, pieces, aa, w, pixels);
     blend_merged(bitmap, pixels, colour, w, mode, aa);
 }
@@ -170,7 +170,7 @@ void draw_round_rect(Bitmap& bitmap, float x, float y, float w, float h, int32_t
         {right - k, bottom - k, pi_f / 2.0f, pi_f},
         {left + k, bottom - k, pi_f, pi_f * 1.5f},
     };
-    std::vector<OutlinePixel> pixels;
+    std::vector<OutlinePixel>& pixels = circle_detail::outline_scratch();
     for (const Corner& corner : corners) {
         const float cx = static_cast<float>(corner.cx), cy = static_cast<float>(corner.cy);
         ArcPieces pieces;

@@ -299,6 +299,12 @@ void collect_outline(int64_t cx, int64_t cy, float r, bool aa, int32_t w, const 
     }
 }
 
+std::vector<OutlinePixel>& outline_scratch() {
+    thread_local std::vector<OutlinePixel> pixels;
+    pixels.clear();
+    return pixels;
+}
+
 void merge_outline(std::vector<OutlinePixel>& pixels) {
     std::sort(pixels.begin(), pixels.end(), [](const OutlinePixel& a, const OutlinePixel& b) {
         if (a.y != b.y) return a.y < b.y;
@@ -336,7 +342,7 @@ void draw_circle(Bitmap& bitmap, float cx, float cy, float r, uint32_t colour, f
                       [&](int64_t px, int64_t py) { blend_point(bitmap, px, py, blend); });
         return;
     }
-    std::vector<OutlinePixel> pixels;
+    std::vector<OutlinePixel>& pixels = circle_detail::outline_scratch();
     circle_detail::collect_outline(x, y, r, aa, w, box, pixels);
     circle_detail::merge_outline(pixels);
     circle_detail::blend_outline(bitmap, pixels, colour, w, mode, aa);

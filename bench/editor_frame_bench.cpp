@@ -1,0 +1,120 @@
+// Cost of one full editor frame (begin_frame, @gfx, end_frame) with eight
+// hits on the hit display and the pointer over it, at the design size
+// (550 x 440) and on a high-density display (1100 x 880, scale 2). Goals:
+// median at most 2 ms and 6 ms, and no heap allocation in a frame after the
+// first (the counter allocs_per_frame).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "effect/kaltrop_program.h"
+#include "jsfx/gfx/gfx_context.h"
+#include "jsfx/preset_files.h"
+#include "jsfx/program_host.h"
+
+// Every heap allocation of the process is counted.
+namespace {
+std::atomic<uint64_t> allocations{0};
+
+void* counted(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr double rate = 48000;
+constexpr int32_t block = 512;
+
+// User presets of the frame's bank go to a folder of the benchmark's own.
+class TempPresets {
+public:
+    TempPresets() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kaltrop-frame-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+        jsfx::set_preset_folder(path_);
+    }
+    ~TempPresets() {
+        jsfx::set_preset_folder("");
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+
+private:
+    std::string path_;
+};
+
+// Two seconds of equally loud decaying noise bursts every 150 ms: more than
+// eight recent hits within the display's range.
+void feed_hits(jsfx::ProgramHost& host) {
+    const auto n = static_cast<size_t>(2 * rate);
+    const auto period = static_cast<size_t>(0.15 * rate);
+    std::vector<double> left(n), right(n), out_l(block), out_r(block);
+    uint32_t state = 99;
+    for (size_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+        left[i] = right[i] = 0.8 * std::exp(-static_cast<double>(i % period) / (0.02 * rate)) * noise;
+    }
+    for (size_t pos = 0; pos + block <= n; pos += block) {
+        const double* inputs[2] = {left.data() + pos, right.data() + pos};
+        double* outputs[2] = {out_l.data(), out_r.data()};
+        host.run_block(inputs, 2, outputs, 2, block, nullptr, nullptr);
+    }
+}
+
+void BM_EditorFrame(benchmark::State& state) {
+    const auto scale = static_cast<double>(state.range(0));
+    TempPresets presets;
+    std::unique_ptr<jsfx::Program> owned = std::make_unique<jsfx::Kaltrop_Program>();
+    auto& program = static_cast<jsfx::Kaltrop_Program&>(*owned);
+    jsfx::ProgramHost host(owned, jsfx::program_descriptor());
+    host.set_processing(block, rate);
+    host.run_init(false);
+    feed_hits(host);
+    jsfx::GfxContext gfx;
+    program.gfx = &gfx;
+    const auto width = static_cast<int32_t>(550 * scale);
+    const auto height = static_cast<int32_t>(440 * scale);
+    auto frame = [&] {
+        program.mouse_x = 250 * scale;  // over the hit display
+        program.mouse_y = 200 * scale;
+        gfx.begin_frame(program, width, height, scale);
+        program.on_gfx();
+        gfx.end_frame();
+    };
+    frame();  // fonts, strings and buffers are made here
+    frame();
+    if (program.nl < 8) state.SkipWithError("fewer than eight hits on the display");
+
+    const uint64_t before = allocations.load();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["hits_drawn"] = program.nl;
+    program.gfx = nullptr;
+}
+BENCHMARK(BM_EditorFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
