@@ -24,11 +24,6 @@ inline constexpr int32_t mouse_cap_left = 1;
 inline constexpr int32_t mouse_cap_right = 2;
 inline constexpr int32_t mouse_cap_middle = 64;
 inline constexpr int32_t mouse_cap_buttons = mouse_cap_left | mouse_cap_right | mouse_cap_middle;
-// mouse_cap bits of the modifier keys.
-inline constexpr int32_t mouse_cap_control = 4;
-inline constexpr int32_t mouse_cap_shift = 8;
-inline constexpr int32_t mouse_cap_alt = 16;
-inline constexpr int32_t mouse_cap_super = 32;
 
 // Wheel units per notch, as the program's mouse_wheel counts them.
 inline constexpr double wheel_units_per_notch = 120;
@@ -69,7 +64,8 @@ enum class WheelDirection { normal, inverted };
 // Vertical wheel movement of delta_y notches (positive away from the user).
 void mouse_wheel(PointerInput& input, double x, double y, double delta_y, WheelDirection direction);
 
-// mouse_cap for a frame: held and clicked buttons and the modifier bits.
+// mouse_cap for a frame: held and clicked buttons and the modifier bits
+// (Control 4, Shift 8, Alt 16, Super 32) the window reports.
 int32_t mouse_cap(const PointerInput& input, int32_t modifier_bits);
 
 // --- Keyboard ------------------------------------------------------------

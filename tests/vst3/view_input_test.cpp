@@ -45,7 +45,8 @@ TEST(ViewInputMouse, MiddleDragHoldsBitAcrossFramesWithModifiers) {
     mouse_down(input, 0, 0, MouseButton::middle);
     input.buttons_clicked = 0;
     mouse_move(input, 50, 5);
-    EXPECT_EQ(mouse_cap(input, mouse_cap_shift | mouse_cap_control), 64 | 8 | 4);
+    const int32_t shift_and_control = 8 | 4;
+    EXPECT_EQ(mouse_cap(input, shift_and_control), 64 | shift_and_control);
     mouse_exit(input);
     EXPECT_EQ(input.pointer_x, 50) << "a drag keeps its last position outside the view";
     mouse_up(input, 60, 5, MouseButton::middle);
