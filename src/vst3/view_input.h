@@ -9,6 +9,7 @@
 // Positions are in view units relative to the view's top-left corner; the
 // frame multiplies them by its scale when it writes mouse_x and mouse_y.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,5 +154,39 @@ enum class CursorShape { arrow, resize_left_right, resize_up_down, size_all, han
 
 // The shape for a gfx_setcursor id; unknown ids give the arrow.
 CursorShape cursor_shape(int32_t cursor_id);
+
+// --- The view's side of the window's input ---------------------------------
+
+class View;
+
+// What the window's event code drives, in the view's units. The view's
+// implementation (make_view_input) applies the functions above to the view's
+// `input`, traces when JSFX_VIEW_TRACE is set, and runs a frame after a drop.
+class ViewInputHandler {
+public:
+    virtual ~ViewInputHandler() = default;
+    virtual void mouse_down(double x, double y, MouseButton button) = 0;
+    virtual void mouse_up(double x, double y, MouseButton button) = 0;
+    // Also the drag-out guard, which never starts a drag in this plug-in.
+    virtual void mouse_move(double x, double y) = 0;
+    virtual void mouse_exit() = 0;
+    virtual void mouse_cancel() = 0;
+    virtual void mouse_wheel(double x, double y, double notches) = 0;
+    virtual KeyResult key(const KeyEvent& event) = 0;
+    // A drop opens an interaction first, so the script's reaction forms one
+    // undo step; true when paths were taken (a frame then ran).
+    virtual bool drop(std::vector<std::string> paths, double x, double y) = 0;
+    // The cursor for the program's gfx_setcursor id (the arrow without a program).
+    virtual CursorShape cursor() const = 0;
+};
+
+std::unique_ptr<ViewInputHandler> make_view_input(View& view);
+
+// VST 3 modifier bits of a forwarded key (IPlugView::onKeyDown).
+inline constexpr int16_t forwarded_shift = 1 << 0;
+
+// A key a host forwards to the plug-in view (onKeyDown, onKeyUp): its
+// character, VST 3 virtual key code and modifiers.
+KeyResult forwarded_key(View& view, KeyAction action, char16_t character, int16_t virtual_key, int16_t modifiers);
 
 }  // namespace jsfx::vst3
