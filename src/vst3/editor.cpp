@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/x11/editor_window.h"
+#include "platform/x11/input_sink.h"
 #include "sdk/timer.h"
 #include "vst3/controller.h"
 #include "vst3/editor_fd_watch.h"
@@ -92,6 +93,7 @@ bool Editor::open(void* parent) {
     view_->set_platform(window_.get());
     window_->set_paint_handler([this] { view_->draw(); });
     window_->set_resize_handler([this](int32_t width, int32_t height) { view_->set_size(width, height); });
+    window_->set_event_sink(x11::make_input_sink(*window_, *view_));
     fd_watch_ = FdWatch::create(run_loop_, window_->fd(), [this] { on_window_events(); });
     if (!fd_watch_ || !view_->timer() || !view_->timer()->attach(run_loop_)) {
         trace_failure("the run loop refused the window's socket or timer");
@@ -118,6 +120,7 @@ void Editor::close() {
     controller_.editor_closed(this);
     fd_watch_.reset();
     controller_.use_editor_run_loop(nullptr);
+    if (window_) window_->set_event_sink(nullptr);  // it drives the view
     view_.reset();  // stops its timer and saves the gmem block
     window_.reset();
     run_loop_ = nullptr;

@@ -1,0 +1,92 @@
+#include "vst3/support/plug_frame.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace jsfx::test {
+
+using namespace Steinberg;
+
+tresult PLUGIN_API TestPlugFrame::resizeView(IPlugView* view, ViewRect* size) {
+    if (!view || !size) return kInvalidArgument;
+    resize_requests.push_back({size->getWidth(), size->getHeight()});
+    if (refuse_resize) return kResultFalse;
+    return view->onSize(size) == kResultOk ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API TestPlugFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
+    if (!handler || fd < 0) return kInvalidArgument;
+    handlers.push_back({handler, fd});
+    return kResultOk;
+}
+
+tresult PLUGIN_API TestPlugFrame::unregisterEventHandler(Linux::IEventHandler* handler) {
+    const auto it = std::find_if(handlers.begin(), handlers.end(),
+                                 [&](const EventRegistration& r) { return r.handler.get() == handler; });
+    if (it == handlers.end()) return kInvalidArgument;
+    handlers.erase(it);
+    return kResultOk;
+}
+
+tresult PLUGIN_API TestPlugFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) {
+    if (!handler) return kInvalidArgument;
+    timers.push_back({handler, milliseconds, Clock::now() + std::chrono::milliseconds(milliseconds)});
+    return kResultOk;
+}
+
+tresult PLUGIN_API TestPlugFrame::unregisterTimer(Linux::ITimerHandler* handler) {
+    const auto it = std::find_if(timers.begin(), timers.end(),
+                                 [&](const TimerRegistration& r) { return r.handler.get() == handler; });
+    if (it == timers.end()) return kInvalidArgument;
+    timers.erase(it);
+    return kResultOk;
+}
+
+int TestPlugFrame::pump_events(int timeout_ms) {
+    std::vector<pollfd> fds;
+    for (const EventRegistration& r : handlers) fds.push_back({r.fd, POLLIN, 0});
+    if (fds.empty() || ::poll(fds.data(), fds.size(), timeout_ms) <= 0) return 0;
+    // A handler may unregister itself (or others) while it runs.
+    const std::vector<EventRegistration> now = handlers;
+    int called = 0;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const bool registered = std::any_of(handlers.begin(), handlers.end(),
+                                            [&](const EventRegistration& r) { return r.handler == now[i].handler; });
+        if (!registered) continue;
+        now[i].handler->onFDIsSet(now[i].fd);
+        ++called;
+    }
+    return called;
+}
+
+void TestPlugFrame::fire_timers() {
+    const std::vector<TimerRegistration> now = timers;
+    for (const TimerRegistration& r : now) {
+        const bool registered =
+            std::any_of(timers.begin(), timers.end(), [&](const TimerRegistration& t) { return t.handler == r.handler; });
+        if (registered) r.handler->onTimer();
+    }
+}
+
+void TestPlugFrame::run_for(std::chrono::milliseconds duration) {
+    const Clock::time_point end = Clock::now() + duration;
+    while (Clock::now() < end) {
+        Clock::time_point next = end;
+        for (const TimerRegistration& t : timers) next = std::min(next, t.next);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        pump_events(static_cast<int>(std::max<int64_t>(wait, 0)));
+        const Clock::time_point now = Clock::now();
+        const std::vector<TimerRegistration> due = timers;
+        for (const TimerRegistration& t : due) {
+            if (t.next > now) continue;
+            for (TimerRegistration& r : timers)
+                if (r.handler == t.handler) r.next = now + std::chrono::milliseconds(r.interval_ms);
+            t.handler->onTimer();
+        }
+    }
+}
+
+}  // namespace jsfx::test
