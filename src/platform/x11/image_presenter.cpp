@@ -22,6 +22,18 @@ bool server_has_shm(xcb_connection_t* c) {
 
 }  // namespace
 
+std::vector<RowChunk> row_chunks(size_t stride, int32_t height, uint32_t max_request_bytes) {
+    const size_t room = max_request_bytes > put_image_header_bytes ? max_request_bytes - put_image_header_bytes : 0;
+    const size_t rows_per_request = std::max<size_t>(1, stride ? room / stride : 1);
+    std::vector<RowChunk> chunks;
+    for (int32_t y = 0; y < height;) {
+        const auto rows = static_cast<int32_t>(std::min<size_t>(rows_per_request, static_cast<size_t>(height - y)));
+        chunks.push_back({y, rows});
+        y += rows;
+    }
+    return chunks;
+}
+
 ImagePresenter::ImagePresenter(Window& window, Transport transport) : window_(window) {
     xcb_connection_t* c = window_.connection().get();
     gc_ = xcb_generate_id(c);
@@ -145,16 +157,10 @@ void ImagePresenter::put() {
                           static_cast<uint16_t>(height_), 0, 0, format.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shm_seg_, 0);
         put_pending_ = true;
     } else {
-        const uint32_t limit = window_.connection().max_request_bytes();
-        const size_t rows_per_request =
-            std::max<size_t>(1, (limit > put_image_header_bytes ? limit - put_image_header_bytes : 0) / stride_);
-        for (int32_t y = 0; y < height_;) {
-            const int32_t rows = static_cast<int32_t>(std::min<size_t>(rows_per_request, height_ - y));
+        for (const RowChunk& chunk : row_chunks(stride_, height_, window_.connection().max_request_bytes()))
             xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_.id(), gc_, static_cast<uint16_t>(width_),
-                          static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, format.depth,
-                          static_cast<uint32_t>(stride_ * rows), data_ + stride_ * y);
-            y += rows;
-        }
+                          static_cast<uint16_t>(chunk.count), 0, static_cast<int16_t>(chunk.first), 0, format.depth,
+                          static_cast<uint32_t>(stride_ * chunk.count), data_ + stride_ * chunk.first);
     }
     fill_outside(width_, height_);
     window_.connection().flush();

@@ -15,6 +15,16 @@
 
 namespace jsfx::x11 {
 
+// Rows `first` to `first + count` of an image, sent in one request.
+struct RowChunk {
+    int32_t first = 0;
+    int32_t count = 0;
+};
+// How plain put-image requests split an image of `height` rows of `stride`
+// bytes so that each stays within `max_request_bytes` (at least one row
+// per request).
+std::vector<RowChunk> row_chunks(size_t stride, int32_t height, uint32_t max_request_bytes);
+
 class ImagePresenter {
 public:
     enum class Transport { shared_memory, plain };
