@@ -5,6 +5,7 @@
 // reaches the host.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "jsfx/midi_event.h"
@@ -68,6 +69,8 @@ private:
     void start_program();
     void resize_buffers(double rate, int32_t block);
     void run_process(Steinberg::Vst::ProcessData& data);
+    // Waits a bounded time for the shared lock that a non-audio holder asked us to wait for.
+    bool wait_bounded(std::unique_lock<std::mutex>& lock, int32_t samples) const;
     // Samples start up to end of the block, in segments of at most the prepared block size.
     template <typename Sample>
     void process_chunk(Steinberg::Vst::ProcessData& data, int32_t start, int32_t end);

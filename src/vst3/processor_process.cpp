@@ -3,8 +3,10 @@
 // bypass. Nothing here allocates while a block stays within the reserved
 // event counts, and nothing waits for the lock unless asked to.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -61,6 +63,22 @@ tresult PLUGIN_API Processor::process(ProcessData& data) {
     return kResultOk;
 }
 
+// A holder that asked the audio thread to wait (an undo step, a state save)
+// gets half the block's duration. One that takes longer, such as @serialize
+// waiting for preset files on a slow disk, gets a silent block instead: the
+// audio thread never waits without bound.
+bool Processor::wait_bounded(std::unique_lock<std::mutex>& lock, int32_t samples) const {
+    using Clock = std::chrono::steady_clock;
+    const double seconds = sample_rate > 0 ? std::max(samples, 0) / sample_rate * 0.5 : 0.0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(seconds));
+    for (;;) {
+        if (lock.try_lock()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::yield();
+    }
+}
+
 void Processor::run_process(ProcessData& data) {
     Shared& s = *shared;
     // Without buffers (no setupProcessing yet) the block can only be silent.
@@ -70,13 +88,10 @@ void Processor::run_process(ProcessData& data) {
         return;
     }
     std::unique_lock<std::mutex> lock(s.mutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        if (!s.wait_for_lock) {
-            latched_params.latch(data.inputParameterChanges, data.numSamples);
-            output_silence(data);
-            return;
-        }
-        lock.lock();
+    if (!lock.owns_lock() && !(s.wait_for_lock && wait_bounded(lock, data.numSamples))) {
+        latched_params.latch(data.inputParameterChanges, data.numSamples);
+        output_silence(data);
+        return;
     }
     latched_params.drain([this](const ParamEvent& event) { apply_parameter(event); });
 

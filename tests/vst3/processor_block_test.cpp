@@ -120,9 +120,9 @@ TEST_F(ProcessorBlock, HeldLockSilencesTheBlockButKeepsItsChanges) {
     EXPECT_TRUE(processor->bypass.target);
 }
 
-TEST_F(ProcessorBlock, WaitFlagMakesTheAudioThreadWait) {
-    ProcessBlock<float> block(256);
-    block.load(std::vector<std::vector<float>>{std::vector<float>(256, 0.5f)}, 0);
+TEST_F(ProcessorBlock, WaitFlagMakesTheAudioThreadWaitForAShortHolder) {
+    ProcessBlock<float> block(1024);  // 21 ms at 48 kHz: it waits up to half of that
+    block.load(std::vector<std::vector<float>>{std::vector<float>(1024, 0.5f)}, 0);
     std::atomic<bool> done{false};
     std::thread audio;
     {
@@ -131,12 +131,35 @@ TEST_F(ProcessorBlock, WaitFlagMakesTheAudioThreadWait) {
             processor->process(block.data);
             done = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_FALSE(done);
     }
     audio.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(block.out[0][0], 0.25f);  // processed, not silent
+}
+
+TEST_F(ProcessorBlock, AHolderThatTakesLongerThanHalfTheBlockGetsASilentBlock) {
+    ProcessBlock<float> block(256);  // 5.3 ms at 48 kHz
+    block.load(std::vector<std::vector<float>>{std::vector<float>(256, 0.5f)}, 0);
+    block.fill_output(3.0f);
+    std::atomic<bool> done{false};
+    std::thread audio;
+    {
+        // A snapshot whose @serialize waits for the disk: the lock stays
+        // held until the block is over (or two seconds have passed).
+        SharedLock lock(shared(), true);
+        audio = std::thread([&] {
+            processor->process(block.data);
+            done = true;
+        });
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(done) << "the audio thread waited without bound";
+    }
+    audio.join();
+    EXPECT_TRUE(all_zero(block));
+    EXPECT_EQ(program->sample_calls, 0);
 }
 
 TEST_F(ProcessorBlock, SliderHoldingNaNTakesTheHostValue) {
