@@ -1,6 +1,7 @@
 #include "vst3/support/plug_frame.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <thread>
@@ -8,6 +9,23 @@
 namespace jsfx::test {
 
 using namespace Steinberg;
+
+namespace {
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Adds the CPU time of its scope to a total.
+struct CpuMeter {
+    double& total;
+    double start = thread_cpu_seconds();
+    ~CpuMeter() { total += thread_cpu_seconds() - start; }
+};
+
+}  // namespace
 
 tresult PLUGIN_API TestPlugFrame::resizeView(IPlugView* view, ViewRect* size) {
     if (!view || !size) return kInvalidArgument;
@@ -44,7 +62,9 @@ tresult PLUGIN_API TestPlugFrame::unregisterTimer(Linux::ITimerHandler* handler)
     return kResultOk;
 }
 
-int TestPlugFrame::pump_events(int timeout_ms) {
+int TestPlugFrame::pump_events(int timeout_ms) { return pump_events(timeout_ms, nullptr); }
+
+int TestPlugFrame::pump_events(int timeout_ms, double* cpu_seconds) {
     std::vector<pollfd> fds;
     for (const EventRegistration& r : handlers) fds.push_back({r.fd, POLLIN, 0});
     if (fds.empty() || ::poll(fds.data(), fds.size(), timeout_ms) <= 0) return 0;
@@ -56,6 +76,8 @@ int TestPlugFrame::pump_events(int timeout_ms) {
         const bool registered = std::any_of(handlers.begin(), handlers.end(),
                                             [&](const EventRegistration& r) { return r.handler == now[i].handler; });
         if (!registered) continue;
+        double ignored = 0;
+        const CpuMeter meter{cpu_seconds ? *cpu_seconds : ignored};
         now[i].handler->onFDIsSet(now[i].fd);
         ++called;
     }
@@ -76,14 +98,15 @@ void TestPlugFrame::run_for(std::chrono::milliseconds duration) {
     while (Clock::now() < end) {
         Clock::time_point next = end;
         for (const TimerRegistration& t : timers) next = std::min(next, t.next);
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-        pump_events(static_cast<int>(std::max<int64_t>(wait, 0)));
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+        pump_events(static_cast<int>(std::max<int64_t>(wait, 0)), &handler_cpu_seconds);
         const Clock::time_point now = Clock::now();
         const std::vector<TimerRegistration> due = timers;
         for (const TimerRegistration& t : due) {
             if (t.next > now) continue;
             for (TimerRegistration& r : timers)
                 if (r.handler == t.handler) r.next = now + std::chrono::milliseconds(r.interval_ms);
+            const CpuMeter meter{handler_cpu_seconds};
             t.handler->onTimer();
         }
     }

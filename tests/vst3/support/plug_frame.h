@@ -44,11 +44,16 @@ public:
     // Calls the handler of every readable descriptor, waiting up to
     // `timeout_ms` for one; the number of handlers called.
     int pump_events(int timeout_ms = 0);
+    // The same, adding the handlers' CPU time to `cpu_seconds` (when not null).
+    int pump_events(int timeout_ms, double* cpu_seconds);
     // One tick of every registered timer.
     void fire_timers();
     // Runs as a host's loop does for `duration`: timers at their intervals,
     // descriptors as they become readable.
     void run_for(std::chrono::milliseconds duration);
+
+    // CPU time this thread spent inside the plug-in's handlers during run_for.
+    double handler_cpu_seconds = 0;
 
     std::vector<EventRegistration> handlers;
     std::vector<TimerRegistration> timers;
