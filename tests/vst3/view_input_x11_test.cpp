@@ -14,6 +14,7 @@
 #include "platform/x11/editor_window.h"
 #include "platform/x11/input_sink.h"
 #include "platform/x11/private_display.h"
+#include "platform/x11/xdnd_source.h"
 #include "vst3/support/view_rig.h"
 
 namespace jsfx::test {
@@ -223,6 +224,30 @@ TEST_F(ViewInputX11, KeysGoToTheHostWhileTheDialogIsClosed) {
         host_got_second |= (e->response_type & 0x7f) == XCB_KEY_PRESS;
     }
     EXPECT_FALSE(host_got_second) << "keys the dialog takes stay with the editor";
+}
+
+TEST_F(ViewInputX11, DroppedFilePathReachesTheProgramAtOnce) {
+    std::vector<std::string> seen;
+    double seen_x = -1;
+    program->gfx_section = [&](TestProgram& p) {
+        std::string path;
+        for (int32_t i = 0; get_dropped_file(*p.gfx, i, &path); ++i) seen.push_back(path);
+        if (!seen.empty()) {
+            seen_x = p.mouse_x;
+            get_dropped_file(*p.gfx, -1, nullptr);  // taken
+        }
+    };
+    open_editor();
+    const uint64_t frames_before = view->frames_run();
+    x11::XdndSource source(display, window->window_id(), [this] { window->process_events(); });
+    source.enter_at({"text/uri-list"}, editor_x + 40, editor_y + 50);
+    source.receive();
+    source.send("XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
+    const xcb_client_message_event_t finished = source.receive("file:///tmp/%D0%B1%D0%B0%D1%81.wav\r\n");
+    EXPECT_EQ(finished.data.data32[1] & 1, 1u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"/tmp/\xD0\xB1\xD0\xB0\xD1\x81.wav"}));
+    EXPECT_EQ(seen_x, 40);
+    EXPECT_GT(view->frames_run(), frames_before) << "the drop runs a frame by itself";
 }
 
 TEST_F(ViewInputX11, MenuAnswersItemNumbersAndZeroOnEscape) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/x11/private_display.h"
+#include "platform/x11/xdnd_source.h"
 
 namespace jsfx::x11 {
 namespace {
@@ -63,16 +64,19 @@ TEST(XdndUriList, BoundsPathCountAndLength) {
     EXPECT_TRUE(file_paths_from_uri_list(huge, "").empty());
 }
 
-// A drag source on its own connection, talking XDND to a target window on
-// another connection of the same private display.
+// A drag source talking XDND to a target window on another connection of
+// the same private display.
 class XdndProtocol : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!display.ok()) GTEST_SKIP() << display.error();
         target_connection = xcb_connect(display.name().c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(target_connection));
-        target_window = make_window(target_connection, 30, 40, true);
-        source_window = make_window(display.connection(), 0, 0, false);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(target_connection)).data;
+        target_window = xcb_generate_id(target_connection);
+        xcb_create_window(target_connection, XCB_COPY_FROM_PARENT, target_window, screen->root, 30, 40, 200, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(target_connection, target_window);
         target = std::make_unique<XdndTarget>(target_connection, target_window,
                                               [this](Paths paths, int32_t x, int32_t y) {
                                                   dropped = std::move(paths);
@@ -81,107 +85,41 @@ protected:
                                                   return true;
                                               });
         xcb_flush(target_connection);
-        xcb_set_selection_owner(display.connection(), source_window, atom("XdndSelection"), XCB_CURRENT_TIME);
-        display.sync();
+        source = std::make_unique<XdndSource>(display, target_window, [this] {
+            while (EventPtr e = PrivateDisplay::wait_event_on(target_connection, 100)) target->handle_event(*e);
+        });
     }
 
     void TearDown() override {
+        source.reset();
         target.reset();
         if (target_connection) xcb_disconnect(target_connection);
     }
 
-    xcb_window_t make_window(xcb_connection_t* c, int16_t x, int16_t y, bool map) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const xcb_window_t w = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x, y, 200, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        if (map) xcb_map_window(c, w);
-        xcb_flush(c);
-        return w;
-    }
-
-    xcb_atom_t atom(const char* name) {
-        Reply reply(xcb_intern_atom_reply(display.connection(),
-                                          xcb_intern_atom(display.connection(), 0, std::strlen(name), name), nullptr));
-        return reply ? reinterpret_cast<xcb_intern_atom_reply_t*>(reply.get())->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-
-    void send(const char* type, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4) {
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = target_window;
-        m.type = atom(type);
-        m.data.data32[0] = source_window;
-        m.data.data32[1] = d1;
-        m.data.data32[2] = d2;
-        m.data.data32[3] = d3;
-        m.data.data32[4] = d4;
-        xcb_send_event(display.connection(), 0, target_window, 0, reinterpret_cast<const char*>(&m));
-        display.sync();
-        pump_target();
-    }
-
-    void pump_target() {
-        while (EventPtr e = PrivateDisplay::wait_event_on(target_connection, 100)) target->handle_event(*e);
-    }
-
-    // The next client message the source receives (answering selection
-    // requests with `list` on the way).
-    xcb_client_message_event_t source_receives(const std::string& list = {}) {
-        for (int round = 0; round < 20; ++round) {
-            while (EventPtr e = PrivateDisplay::wait_event_on(display.connection(), 100)) {
-                const uint8_t type = e->response_type & 0x7f;
-                if (type == XCB_CLIENT_MESSAGE) return reinterpret_cast<xcb_client_message_event_t&>(*e);
-                if (type == XCB_SELECTION_REQUEST) answer(reinterpret_cast<xcb_selection_request_event_t&>(*e), list);
-            }
-            pump_target();
-        }
-        ADD_FAILURE() << "the source got no answer";
-        return {};
-    }
-
-    void answer(const xcb_selection_request_event_t& request, const std::string& list) {
-        xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, request.requestor, request.property,
-                            request.target, 8, list.size(), list.data());
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = request.property;
-        notify.time = request.time;
-        xcb_send_event(display.connection(), 0, request.requestor, 0, reinterpret_cast<const char*>(&notify));
-        display.sync();
-    }
-
-    using Reply = std::unique_ptr<void, FreeDeleter>;
-
-    static constexpr uint32_t version_5 = 5u << 24;
-    static constexpr uint32_t drop_position = (130u << 16) | 150u;  // root 130, 150 is 100, 110 in the target
+    // Root (130, 150) is (100, 110) in the target.
+    static constexpr uint16_t root_x = 130, root_y = 150;
 
     PrivateDisplay display;
     xcb_connection_t* target_connection = nullptr;
     xcb_window_t target_window = XCB_NONE;
-    xcb_window_t source_window = XCB_NONE;
     std::unique_ptr<XdndTarget> target;
+    std::unique_ptr<XdndSource> source;
     Paths dropped;
     int32_t drop_x = -1;
     int32_t drop_y = -1;
 };
 
 TEST_F(XdndProtocol, FileDropReachesTheHandlerAtItsPosition) {
-    send("XdndEnter", version_5, atom("text/plain"), atom("text/uri-list"), 0);
-    send("XdndPosition", 0, drop_position, XCB_CURRENT_TIME, atom("XdndActionCopy"));
-    const xcb_client_message_event_t status = source_receives();
-    EXPECT_EQ(status.type, atom("XdndStatus"));
+    source->enter_at({"text/plain", "text/uri-list"}, root_x, root_y);
+    const xcb_client_message_event_t status = source->receive();
+    EXPECT_EQ(status.type, source->atom("XdndStatus"));
     EXPECT_EQ(status.data.data32[1] & 1, 1u) << "a file drag is accepted";
-    EXPECT_EQ(status.data.data32[4], atom("XdndActionCopy"));
+    EXPECT_EQ(status.data.data32[4], source->atom("XdndActionCopy"));
 
-    send("XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
+    source->send("XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
     const xcb_client_message_event_t finished =
-        source_receives("file:///tmp/one%20kick.wav\r\nhttp://x/y\r\nfile:///tmp/two.wav\r\n");
-    EXPECT_EQ(finished.type, atom("XdndFinished"));
+        source->receive("file:///tmp/one%20kick.wav\r\nhttp://x/y\r\nfile:///tmp/two.wav\r\n");
+    EXPECT_EQ(finished.type, source->atom("XdndFinished"));
     EXPECT_EQ(finished.data.data32[1] & 1, 1u);
     EXPECT_EQ(dropped, (Paths{"/tmp/one kick.wav", "/tmp/two.wav"}));
     EXPECT_EQ(drop_x, 100);
@@ -189,22 +127,20 @@ TEST_F(XdndProtocol, FileDropReachesTheHandlerAtItsPosition) {
 }
 
 TEST_F(XdndProtocol, DragWithoutFilesIsRefused) {
-    send("XdndEnter", version_5, atom("text/plain"), atom("UTF8_STRING"), 0);
-    send("XdndPosition", 0, drop_position, XCB_CURRENT_TIME, atom("XdndActionCopy"));
-    EXPECT_EQ(source_receives().data.data32[1] & 1, 0u);
-    send("XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
-    const xcb_client_message_event_t finished = source_receives();
-    EXPECT_EQ(finished.type, atom("XdndFinished"));
+    source->enter_at({"text/plain", "UTF8_STRING"}, root_x, root_y);
+    EXPECT_EQ(source->receive().data.data32[1] & 1, 0u);
+    source->send("XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
+    const xcb_client_message_event_t finished = source->receive();
+    EXPECT_EQ(finished.type, source->atom("XdndFinished"));
     EXPECT_EQ(finished.data.data32[1] & 1, 0u);
     EXPECT_TRUE(dropped.empty());
 }
 
 TEST_F(XdndProtocol, ListWithoutLocalFilesFinishesUnaccepted) {
-    send("XdndEnter", version_5, atom("text/uri-list"), 0, 0);
-    send("XdndPosition", 0, drop_position, XCB_CURRENT_TIME, atom("XdndActionCopy"));
-    source_receives();
-    send("XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
-    const xcb_client_message_event_t finished = source_receives("file://elsewhere/etc/passwd\r\n");
+    source->enter_at({"text/uri-list"}, root_x, root_y);
+    source->receive();
+    source->send("XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
+    const xcb_client_message_event_t finished = source->receive("file://elsewhere/etc/passwd\r\n");
     EXPECT_EQ(finished.data.data32[1] & 1, 0u);
     EXPECT_EQ(drop_x, -1) << "the handler must not run";
 }
