@@ -7,6 +7,7 @@
 
 #include "jsfx/gfx/gfx_context.h"
 #include "support/test_program.h"
+#include "vst3/support/view_rig.h"
 
 namespace jsfx::vst3 {
 namespace {
@@ -227,3 +228,45 @@ TEST(ViewInputCursor, CursorIdsToShapes) {
 
 }  // namespace
 }  // namespace jsfx::vst3
+
+namespace jsfx::test {
+namespace {
+
+using ForwardedKeys = ViewRig;
+
+// Keys a host hands to the view (onKeyDown, onKeyUp) carry VST 3 key codes
+// and modifiers, and obey the same rules as keys from the window.
+TEST_F(ForwardedKeys, VstKeyCodesAndShiftFollowTheTakesKeysRule) {
+    open_view();
+    program->gfx_hq_keys = 1;
+    struct Case {
+        char16_t character;
+        int16_t key_code;
+        int16_t modifiers;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {0, 22, 0, 6579564},                      // Delete
+        {0, 2, 0, 9},                             // Tab
+        {'a', 0, vst3::forwarded_shift, 'A'},     // Shift capitalises while keys are taken
+        {u'\u0444', 0, vst3::forwarded_shift, 0x444},
+        {0, 99, 0, 0},                            // unknown key without a character
+    };
+    for (const Case& c : cases) {
+        const vst3::KeyResult result = vst3::forwarded_key(*view, vst3::KeyAction::down, c.character, c.key_code,
+                                                           c.modifiers);
+        EXPECT_EQ(result.code, c.code) << c.key_code;
+        EXPECT_EQ(result.consumed, c.code != 0) << c.key_code;
+    }
+    EXPECT_EQ(shared->gfx.keys_down.count(6579564), 1u);
+    vst3::forwarded_key(*view, vst3::KeyAction::up, 0, 22, 0);
+    EXPECT_EQ(shared->gfx.keys_down.count(6579564), 0u);
+
+    program->gfx_hq_keys = 0;
+    const vst3::KeyResult passed = vst3::forwarded_key(*view, vst3::KeyAction::down, 'a', 0, vst3::forwarded_shift);
+    EXPECT_EQ(passed.code, 'a');
+    EXPECT_FALSE(passed.consumed) << "the host keeps keys the program does not take";
+}
+
+}  // namespace
+}  // namespace jsfx::test
