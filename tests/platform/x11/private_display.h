@@ -38,7 +38,7 @@ public:
         }
         const std::string fd_text = std::to_string(fds[1]);
         std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0", "800x600x24",
-                                         "-nolisten", "tcp"};
+                                         "-nolisten", "tcp", "-noreset"};
         server_ = spawn(args, nullptr);
         close(fds[1]);
         if (server_ <= 0) {
