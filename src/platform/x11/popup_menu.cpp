@@ -127,6 +127,7 @@ public:
         if (!origin) return 0;
         open_panel(&entries_, origin->dst_x, origin->dst_y);
         if (!grab()) return 0;
+        pass_on_earlier_input();
         return loop();
     }
 
@@ -155,6 +156,20 @@ private:
             std::this_thread::sleep_for(grab_retry_pause);
         }
         return false;
+    }
+
+    // Events already queued when the grab began were meant for the editor
+    // (a key typed just before, the release of the opening click): they go
+    // back to it instead of steering the menu.
+    void pass_on_earlier_input() {
+        while (Reply<xcb_generic_event_t> event{xcb_poll_for_queued_event(c_)}) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_EXPOSE) {
+                handle(*event);
+            } else if (request_.other_event) {
+                request_.other_event(*event);
+            }
+        }
     }
 
     int32_t loop() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -197,6 +198,26 @@ TEST_F(PopupMenuSession, KeysChooseItemsAndSubmenuItems) {
         });
         EXPECT_EQ(chosen, c.chosen) << c.text;
     }
+}
+
+TEST_F(PopupMenuSession, KeysTypedBeforeTheMenuOpenedGoToTheEditor) {
+    keys({key_escape});
+    display.sync();
+    free(xcb_get_input_focus_reply(user, xcb_get_input_focus(user), nullptr));
+    std::vector<uint8_t> passed_on;
+    PopupMenuRequest request;
+    request.connection = display.connection();
+    request.parent = editor;
+    request.translate_key = [this](xcb_keycode_t code, uint16_t state) {
+        return keyboard->translate(code, state, vst3::KeyAction::down);
+    };
+    request.other_event = [&](const xcb_generic_event_t& event) { passed_on.push_back(event.response_type & 0x7f); };
+    std::thread player([&] {
+        if (wait_for_grab()) keys({key_down, key_return});
+    });
+    EXPECT_EQ(run_popup_menu(request, "A|B"), 1) << "the earlier Escape must not dismiss the menu";
+    player.join();
+    EXPECT_NE(std::find(passed_on.begin(), passed_on.end(), XCB_KEY_PRESS), passed_on.end());
 }
 
 TEST_F(PopupMenuSession, ClickOnItemChoosesItAndClickOutsideDismisses) {
