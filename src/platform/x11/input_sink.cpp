@@ -80,7 +80,10 @@ public:
         }
     }
 
-    int32_t modifier_bits() const override { return modifier_bits_from_state(state_); }
+    int32_t modifier_bits() const override {
+        const std::optional<uint16_t> known = keyboard_ ? keyboard_->modifier_state() : std::nullopt;
+        return modifier_bits_from_state(known ? *known : state_);
+    }
 
     int32_t show_menu(const char* text, double x, double y) override {
         // The menu's loop reads this connection; a menu asked for while one

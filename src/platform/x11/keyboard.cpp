@@ -7,6 +7,8 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <cstdlib>
+
 #include "platform/view_platform.h"
 
 namespace jsfx::x11 {
@@ -32,6 +34,8 @@ constexpr uint16_t keymap_parts =
     XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
     XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
 constexpr uint16_t keymap_events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+// State changes are asked for only where the modifiers change.
+constexpr uint16_t selected_events = keymap_events | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
 
 // The fields every XKB event begins with.
 struct XkbEventHeader {
@@ -40,6 +44,10 @@ struct XkbEventHeader {
     uint16_t sequence;
     xcb_timestamp_t time;
     uint8_t device_id;
+};
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
 };
 
 }  // namespace
@@ -119,9 +127,15 @@ std::unique_ptr<Keyboard> Keyboard::from_server(xcb_connection_t* connection, st
         error = "the X server's keymap cannot be read";
         return nullptr;
     }
-    xcb_xkb_select_events_details_t no_details{};
-    xcb_xkb_select_events_aux(connection, static_cast<xcb_xkb_device_spec_t>(keyboard->device_id_), keymap_events, 0,
-                              keymap_events, keymap_parts, keymap_parts, &no_details);
+    xcb_xkb_select_events_details_t details{};
+    details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
+    details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
+    const auto device = static_cast<xcb_xkb_device_spec_t>(keyboard->device_id_);
+    xcb_xkb_select_events_aux(connection, device, selected_events, 0, keymap_events, keymap_parts, keymap_parts,
+                              &details);
+    std::unique_ptr<xcb_xkb_get_state_reply_t, FreeDeleter> state(
+        xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, device), nullptr));
+    if (state) keyboard->modifiers_ = state->mods;
     return keyboard;
 }
 
@@ -158,6 +172,11 @@ bool Keyboard::load_from_server() {
 bool Keyboard::handle_event(const xcb_generic_event_t& event) {
     if (!connection_ || (event.response_type & 0x7f) != xkb_event_base_) return false;
     const auto& header = reinterpret_cast<const XkbEventHeader&>(event);
+    if (header.xkb_type == XCB_XKB_STATE_NOTIFY) {
+        const auto& state = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+        if (header.device_id == device_id_) modifiers_ = state.mods;
+        return true;
+    }
     const bool new_keyboard = header.xkb_type == XCB_XKB_NEW_KEYBOARD_NOTIFY && header.device_id == device_id_;
     // A failed reload keeps the keymap there was.
     if (new_keyboard || header.xkb_type == XCB_XKB_MAP_NOTIFY) load_from_server();

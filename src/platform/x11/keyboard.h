@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "vst3/view_input.h"
@@ -35,9 +36,14 @@ public:
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    // Takes the XKB events that announce a new keymap and reloads it; true
-    // when `event` was one of them.
+    // Takes the XKB events: a new keymap is loaded, a modifier change
+    // noted; true when `event` was one of them.
     bool handle_event(const xcb_generic_event_t& event);
+
+    // The server's modifier mask as of the last XKB report (core state
+    // bits), unknown for a keymap made from names. It follows key presses in
+    // every window, so it is right even before the next pointer event.
+    std::optional<uint16_t> modifier_state() const { return modifiers_; }
 
     // The key event of an X key press or release: the key code read in the
     // layout group and with the modifiers of the event's state. Control and
@@ -61,6 +67,7 @@ private:
     // Scratch state that translate sets from each event's own mask; mutable
     // because a lookup writes it but changes nothing the caller sees.
     std::unique_ptr<xkb_state, StateDeleter> state_;
+    std::optional<uint16_t> modifiers_;
 };
 
 }  // namespace jsfx::x11

@@ -131,5 +131,30 @@ TEST(Keyboard, FollowsTheServersLayout) {
     EXPECT_EQ(type_key(key_a).character, uint32_t('a')) << "the keymap was not reloaded";
 }
 
+// The held modifiers come from the server's reports, so pressing and
+// releasing Shift shows without any pointer event in between.
+TEST(Keyboard, ModifierStateFollowsThePressedKeys) {
+    PrivateDisplay display;
+    if (!display.ok()) GTEST_SKIP() << display.error();
+    std::string error;
+    auto keyboard = Keyboard::from_server(display.connection(), error);
+    ASSERT_TRUE(keyboard) << error;
+    ASSERT_TRUE(keyboard->modifier_state());
+    EXPECT_EQ(*keyboard->modifier_state(), 0);
+
+    constexpr xcb_keycode_t key_shift = 50;
+    auto press_until = [&](uint8_t type, bool shift_held) {
+        xcb_test_fake_input(display.connection(), type, key_shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        while (auto event = display.wait_event()) {
+            keyboard->handle_event(*event);
+            if (((*keyboard->modifier_state() & XCB_MOD_MASK_SHIFT) != 0) == shift_held) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(press_until(XCB_KEY_PRESS, true));
+    EXPECT_EQ(modifier_bits_from_state(*keyboard->modifier_state()), 8);
+    EXPECT_TRUE(press_until(XCB_KEY_RELEASE, false));
+}
+
 }  // namespace
 }  // namespace jsfx::x11
