@@ -8,6 +8,7 @@
 // process_cpu_percent, all CPU time of this process over wall time, which
 // adds the test host's own loop (its poll calls and wake-ups). The X
 // server's work is not counted (an idle editor sends it nothing).
+// BM_HostLoopAlone gives the host loop's share without any plug-in.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -62,5 +63,31 @@ void BM_IdleEditor(benchmark::State& state) {
     view->setFrame(nullptr);
 }
 BENCHMARK(BM_IdleEditor)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same host loop with two timers that do nothing at the editor's
+// intervals (16 and 30 ms): what the wake-ups alone cost this process.
+class NoopTimer : public jsfx::test::HostObject<Linux::ITimerHandler> {
+public:
+    void PLUGIN_API onTimer() override {}
+};
+
+void BM_HostLoopAlone(benchmark::State& state) {
+    jsfx::test::TestPlugFrame frame;
+    NoopTimer frames, controller;
+    frame.registerTimer(&frames, 16);
+    frame.registerTimer(&controller, 30);
+    double process_percent = 0;
+    for (auto _ : state) {
+        const auto wall_start = std::chrono::steady_clock::now();
+        const double cpu_start = process_cpu_seconds();
+        frame.run_for(std::chrono::milliseconds(state.range(0)));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+        process_percent = 100.0 * (process_cpu_seconds() - cpu_start) / wall;
+    }
+    state.counters["process_cpu_percent"] = process_percent;
+    frame.unregisterTimer(&frames);
+    frame.unregisterTimer(&controller);
+}
+BENCHMARK(BM_HostLoopAlone)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,6 +36,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # The tests where threads share a program, under ThreadSanitizer: any data race fails the run.
 tsan_tests=(
   effect_kaltrop_user_bank_stress_test
+  vst3_processor_block_test
 )
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DKALTROP_BENCH=OFF

@@ -67,7 +67,7 @@ int TestPlugFrame::pump_events(int timeout_ms) { return pump_events(timeout_ms, 
 int TestPlugFrame::pump_events(int timeout_ms, double* cpu_seconds) {
     std::vector<pollfd> fds;
     for (const EventRegistration& r : handlers) fds.push_back({r.fd, POLLIN, 0});
-    if (fds.empty() || ::poll(fds.data(), fds.size(), timeout_ms) <= 0) return 0;
+    if (::poll(fds.data(), fds.size(), timeout_ms) <= 0) return 0;  // without descriptors: a sleep
     // A handler may unregister itself (or others) while it runs.
     const std::vector<EventRegistration> now = handlers;
     int called = 0;
