@@ -1,13 +1,14 @@
-// The editor on a real X server (run under Xvfb): embedded into a host
-// window, driven by the plug frame's run loop, showing the framebuffer
-// pixel for pixel, resized by the program's requests, and failing cleanly
-// when the display, the parent or the run loop is missing.
+// The editor on a real X server (an Xvfb of each test's own): embedded into
+// a host window, driven by the plug frame's run loop, showing the
+// framebuffer pixel for pixel, resized by the program's requests, and
+// failing cleanly when the display, the parent or the run loop is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "support/private_xvfb.h"
 #include "vst3/editor.h"
 #include "vst3/support/plug_frame.h"
 #include "vst3/support/view_rig.h"
@@ -21,10 +22,16 @@ using namespace Steinberg;
 class EditorWindow : public ViewRig {
 protected:
     void SetUp() override {
-        if (!X11Host::display_available()) GTEST_SKIP() << "no X display";
+        // Pixels are read back: no other test's window may cover ours.
+        server = std::make_unique<PrivateXvfb>();
+        if (server->display().empty() || !X11Host::display_available()) GTEST_SKIP() << "no X server";
         host = std::make_unique<X11Host>();
     }
     void TearDown() override {
+        close_editor();
+        host.reset();
+    }
+    void close_editor() {
         if (editor) {
             editor->removed();
             editor->setFrame(nullptr);
@@ -75,6 +82,7 @@ protected:
         };
     }
 
+    std::unique_ptr<PrivateXvfb> server;
     std::unique_ptr<X11Host> host;
     TestPlugFrame frame;
     IPtr<vst3::Editor> editor;
@@ -129,7 +137,7 @@ TEST_F(EditorWindow, AScaleRequestResizesThroughTheHostOrByItselfWhenRefused) {
         program->gfx_section = {};
         frame.fire_timers();
         EXPECT_EQ(shared->gfx.framebuffer_width(), 688) << "the next frame draws at the new size";
-        TearDown();
+        close_editor();
     }
 }
 

@@ -4,13 +4,6 @@
 // put-image requests.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,51 +12,10 @@
 #include "platform/x11/connection.h"
 #include "platform/x11/image_presenter.h"
 #include "platform/x11/window.h"
-
-extern char** environ;
+#include "support/private_xvfb.h"
 
 namespace jsfx::x11 {
 namespace {
-
-// An Xvfb of its own for one test, on a display it picks itself.
-class PrivateServer {
-public:
-    explicit PrivateServer(int depth) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]), screen = "320x240x" + std::to_string(depth);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                              "-noreset", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (failed) {
-            pid_ = -1;
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~PrivateServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 std::vector<uint32_t> pattern(int32_t w, int32_t h, int32_t span) {
     std::vector<uint32_t> pixels(static_cast<size_t>(span) * h);
@@ -82,13 +34,10 @@ class ServerPixels : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ServerPixels, ReadBackEqualsTheConvertedFramebuffer) {
     const Case c = GetParam();
-    PrivateServer server(c.depth);
+    test::PrivateXvfb server(c.depth, "320x240");
     if (server.display().empty()) GTEST_SKIP() << "Xvfb cannot be started";
-    const std::string old_display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    setenv("DISPLAY", server.display().c_str(), 1);
     std::string error;
     std::unique_ptr<Connection> connection = Connection::open(error);
-    setenv("DISPLAY", old_display.c_str(), 1);
     ASSERT_TRUE(connection) << error;
     const xcb_window_t root = xcb_setup_roots_iterator(&connection->setup()).data->root;
     std::unique_ptr<Window> window = Window::create(*connection, root, 37, 23, error);
