@@ -15,6 +15,7 @@
 #include "vst3/plugin_info.h"
 #include "vst3/ui_scale.h"
 #include "vst3/view.h"
+#include "vst3/view_input.h"
 
 namespace jsfx::vst3 {
 
@@ -146,6 +147,24 @@ tresult PLUGIN_API Editor::checkSizeConstraint(ViewRect* r) {
     if (r->getWidth() < min_width_) r->right = r->left + min_width_;
     if (r->getHeight() < min_height_) r->bottom = r->top + min_height_;
     return kResultOk;
+}
+
+tresult PLUGIN_API Editor::onKeyDown(char16 key, int16 key_code, int16 modifiers) {
+    try {
+        if (!view_) return kResultFalse;
+        return forwarded_key(*view_, KeyAction::down, key, key_code, modifiers).consumed ? kResultTrue : kResultFalse;
+    } catch (...) {
+        return kResultFalse;
+    }
+}
+
+tresult PLUGIN_API Editor::onKeyUp(char16 key, int16 key_code, int16 modifiers) {
+    try {
+        if (!view_) return kResultFalse;
+        return forwarded_key(*view_, KeyAction::up, key, key_code, modifiers).consumed ? kResultTrue : kResultFalse;
+    } catch (...) {
+        return kResultFalse;
+    }
 }
 
 tresult PLUGIN_API Editor::setContentScaleFactor(ScaleFactor factor) {

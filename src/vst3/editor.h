@@ -37,6 +37,10 @@ public:
     tresult PLUGIN_API onSize(Steinberg::ViewRect* new_size) override;
     tresult PLUGIN_API canResize() override;
     tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+    // Keys a host forwards instead of letting the window have them: kResultTrue
+    // when the program took the key.
+    tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 key_code, Steinberg::int16 modifiers) override;
+    tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 key_code, Steinberg::int16 modifiers) override;
 
     //--- from IPlugViewContentScaleSupport: stored; sizes do not change with it
     tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;

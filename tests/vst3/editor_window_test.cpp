@@ -167,6 +167,19 @@ TEST_F(EditorWindow, SizeRulesAndPlatformTypes) {
     EXPECT_EQ(size.getWidth(), 275) << "the content scale changes no size";
 }
 
+TEST_F(EditorWindow, ForwardedKeysAreTakenOnlyWhileTheProgramTakesKeys) {
+    editor = owned(new vst3::Editor(controller, 550, 440));
+    EXPECT_EQ(editor->onKeyDown(u'a', 0, 0), kResultFalse) << "closed: nothing takes keys";
+    editor->setFrame(&frame);
+    ASSERT_EQ(editor->attached(host->parent_handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.fire_timers();
+    EXPECT_EQ(editor->onKeyDown(u'a', 0, 0), kResultFalse) << "the host keeps its shortcuts";
+    program->gfx_hq_keys = 1;  // a text field is open
+    EXPECT_EQ(editor->onKeyDown(u'b', 0, 0), kResultTrue);
+    EXPECT_EQ(editor->onKeyUp(u'b', 0, 0), kResultTrue);
+    EXPECT_EQ(shared->gfx.typed_chars.back(), 'b');
+}
+
 TEST_F(EditorWindow, AttachFailsCleanlyWithoutWhatItNeeds) {
     editor = owned(new vst3::Editor(controller, 550, 440));
     // No plug frame, then a frame without a run loop.
