@@ -1,11 +1,10 @@
 // The editor of the loaded bundle, opened by a host whose plug frame is
-// also its run loop, on an X server (Xvfb in the test command): its size
-// rules, many openings that leave nothing behind, the gmem file written on
-// close, and idle frames skipped.
+// also its run loop, on an Xvfb of the test's own: its size rules and
+// picture, many openings that leave nothing behind, the gmem file written
+// on close, and idle frames skipped.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/private_xvfb.h"
 #include "support/test_paths.h"
 #include "vst3/support/hosted_plugin.h"
 #include "vst3/support/plug_frame.h"
@@ -72,6 +72,7 @@ protected:
         return children;
     }
 
+    PrivateXvfb server;  // first: DISPLAY names it for everything below
     TempDir prefs;
     PluginModule module;
     HostedPlugin plugin{module};
@@ -90,6 +91,20 @@ TEST_F(EditorInHost, OpensAtTheDesignSizeAndKeepsItsMinimum) {
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(host->geometry(children[0]).width, 550);
     EXPECT_EQ(host->geometry(children[0]).height, 440);
+    // The effect's editor script draws nothing yet: the window shows the
+    // framebuffer's uniform clear colour, not the host window's white.
+    frame.fire_timers();
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < 100; ++i) {
+        frame.pump_events();
+        pixels = host->pixels(children[0], 550, 440);
+        if (!pixels.empty() && pixels[0] != 0xffffff) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(pixels.size(), 550u * 440u);
+    EXPECT_NE(pixels[0], 0xffffffu);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), pixels[0]), static_cast<long>(pixels.size()));
+
     ViewRect small(0, 0, 100, 100);
     view->checkSizeConstraint(&small);
     EXPECT_EQ(small.getWidth(), 275);
