@@ -9,10 +9,12 @@
 #include "sdk/plugin_factory.h"
 #include "sdk/string_convert.h"
 #include "vst3/edit_snapshots.h"
+#include "vst3/editor.h"
 #include "vst3/host_result.h"
 #include "vst3/param_ids.h"
 #include "vst3/param_texts.h"
 #include "vst3/state_codec.h"
+#include "vst3/ui_scale.h"
 
 namespace jsfx::vst3 {
 
@@ -235,9 +237,16 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID id, ParamValue normali
     }
 }
 
-IPlugView* PLUGIN_API Controller::createView(FIDString) {
-    // The editor window is not part of this build yet: hosts get no view.
-    return nullptr;
+IPlugView* PLUGIN_API Controller::createView(FIDString name) {
+    try {
+        if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !shared) return nullptr;
+        const EditorSize size = opening_editor_size(*this);
+        auto* editor = new Editor(*this, size.width, size.height);
+        open_editor = editor;
+        return editor;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 }  // namespace jsfx::vst3

@@ -1,0 +1,39 @@
+#pragma once
+// What the editor's view asks of the window it lives in, without naming the
+// window system: showing the picture, the held modifier keys, the cursor and
+// modal pop-up menus. The X11 window (platform/x11) implements it; tests use
+// a headless stand-in.
+#include <cstdint>
+
+namespace jsfx::platform {
+
+// mouse_cap bits of the modifier keys.
+inline constexpr int32_t modifier_control = 4;
+inline constexpr int32_t modifier_shift = 8;
+inline constexpr int32_t modifier_alt = 16;
+inline constexpr int32_t modifier_super = 32;
+
+class ViewPlatform {
+public:
+    virtual ~ViewPlatform() = default;
+
+    // Shows `pixels` (width by height, rows `row_span` pixels apart, each
+    // pixel A << 24 | R << 16 | G << 8 | B, alpha ignored). `changed` says
+    // the pixels differ from the last call; without it the window may show
+    // what it kept from before.
+    virtual void present(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span,
+                         bool changed) = 0;
+    // Paints the whole window opaque black (no picture yet).
+    virtual void present_black() = 0;
+    // mouse_cap bits of the modifier keys held now (0 when unknown).
+    virtual int32_t modifier_bits() const { return 0; }
+    // Display pixels per window unit (1 on X11).
+    virtual double backing_scale() const { return 1.0; }
+    // Shows the cursor for a gfx_setcursor id.
+    virtual void set_cursor(int32_t cursor_id) {}
+    // Pops up a menu at a position in window units and waits for the
+    // choice; the chosen item's number, 0 when dismissed.
+    virtual int32_t show_menu(const char* text, double x, double y) { return 0; }
+};
+
+}  // namespace jsfx::platform

@@ -1,0 +1,37 @@
+#pragma once
+// Mouse cursors of the editor window: each shape is loaded once from the
+// user's cursor theme by its standard names, or else made from the core
+// cursor font, and freed with the set.
+#include <xcb/xcb.h>
+
+#include <array>
+
+#include "vst3/view_input.h"
+
+namespace jsfx::x11 {
+
+class CursorSet {
+public:
+    CursorSet(xcb_connection_t* connection, const xcb_screen_t& screen);
+    ~CursorSet();
+    CursorSet(const CursorSet&) = delete;
+    CursorSet& operator=(const CursorSet&) = delete;
+
+    // The cursor of a shape; XCB_NONE (the parent's cursor) only when
+    // neither the theme nor the core font has it.
+    xcb_cursor_t cursor(vst3::CursorShape shape);
+    // Shows the shape's cursor on `window` when it is not shown there already.
+    void show(xcb_window_t window, vst3::CursorShape shape);
+
+private:
+    static constexpr size_t shape_count = 5;
+
+    xcb_connection_t* connection_;
+    const xcb_screen_t& screen_;
+    std::array<xcb_cursor_t, shape_count> cursors_{};
+    std::array<bool, shape_count> loaded_{};
+    bool shown_any_ = false;
+    vst3::CursorShape shown_ = vst3::CursorShape::arrow;
+};
+
+}  // namespace jsfx::x11

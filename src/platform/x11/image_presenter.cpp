@@ -1,0 +1,181 @@
+#include "platform/x11/image_presenter.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace jsfx::x11 {
+
+namespace {
+
+// Bytes of a PutImage request before its data.
+constexpr uint32_t put_image_header_bytes = 24;
+
+bool server_has_shm(xcb_connection_t* c) {
+    xcb_shm_query_version_reply_t* reply = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+    const bool ok = reply != nullptr;
+    std::free(reply);
+    return ok;
+}
+
+}  // namespace
+
+std::vector<RowChunk> row_chunks(size_t stride, int32_t height, uint32_t max_request_bytes) {
+    const size_t room = max_request_bytes > put_image_header_bytes ? max_request_bytes - put_image_header_bytes : 0;
+    const size_t rows_per_request = std::max<size_t>(1, stride ? room / stride : 1);
+    std::vector<RowChunk> chunks;
+    for (int32_t y = 0; y < height;) {
+        const auto rows = static_cast<int32_t>(std::min<size_t>(rows_per_request, static_cast<size_t>(height - y)));
+        chunks.push_back({y, rows});
+        y += rows;
+    }
+    return chunks;
+}
+
+ImagePresenter::ImagePresenter(Window& window, Transport transport) : window_(window) {
+    xcb_connection_t* c = window_.connection().get();
+    gc_ = xcb_generate_id(c);
+    const uint32_t values[] = {window_.screen().black_pixel, 0};
+    xcb_create_gc(c, gc_, window_.id(), XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    shm_usable_ = transport == Transport::shared_memory && server_has_shm(c);
+}
+
+ImagePresenter::~ImagePresenter() {
+    detach_segment();
+    if (!window_.connection().broken()) {
+        xcb_free_gc(window_.connection().get(), gc_);
+        window_.connection().flush();
+    }
+}
+
+bool ImagePresenter::attach_segment(size_t bytes) {
+    xcb_connection_t* c = window_.connection().get();
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    const xcb_shm_seg_t seg = xcb_generate_id(c);
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, seg, static_cast<uint32_t>(id), 0));
+    // Marked for removal now: it goes away once both sides have detached,
+    // even if this process dies.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        shmdt(address);
+        return false;
+    }
+    shm_id_ = id;
+    shm_address_ = static_cast<uint8_t*>(address);
+    shm_bytes_ = bytes;
+    shm_seg_ = seg;
+    return true;
+}
+
+void ImagePresenter::detach_segment() {
+    if (!shm_address_) return;
+    Connection& connection = window_.connection();
+    if (!connection.broken()) {
+        xcb_shm_detach(connection.get(), shm_seg_);
+        connection.sync();  // the server lets go of the segment before we do
+    }
+    shmdt(shm_address_);
+    shm_address_ = nullptr;
+    shm_id_ = -1;
+    shm_bytes_ = 0;
+    put_pending_ = false;
+}
+
+bool ImagePresenter::prepare(int32_t width, int32_t height) {
+    const PixelFormat& format = window_.format();
+    stride_ = row_bytes(format, width);
+    const size_t bytes = stride_ * static_cast<size_t>(height);
+    width_ = width;
+    height_ = height;
+    if (shm_usable_) {
+        if (put_pending_) {
+            window_.connection().sync();  // the last put has been read
+            put_pending_ = false;
+        }
+        if (bytes > shm_bytes_) {
+            detach_segment();
+            // Room to grow a little without a new segment at every resize step.
+            if (!attach_segment(bytes + bytes / 4)) shm_usable_ = false;  // plain from now on
+        }
+        if (shm_usable_) {
+            data_ = shm_address_;
+            return true;
+        }
+    }
+    plain_.resize(bytes);
+    data_ = plain_.data();
+    return true;
+}
+
+void ImagePresenter::show(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span, bool changed) {
+    if (window_.gone()) return;
+    if (!pixels || width < 1 || height < 1) {
+        show_black();
+        return;
+    }
+    if (changed || width != width_ || height != height_ || !data_) {
+        if (!prepare(width, height)) return;
+        const PixelFormat& format = window_.format();
+        for (int32_t y = 0; y < height; ++y)
+            convert_row(format, pixels + static_cast<size_t>(y) * row_span, width, data_ + stride_ * y);
+    }
+    put();
+}
+
+void ImagePresenter::repaint() {
+    if (window_.gone()) return;
+    if (!data_) {
+        show_black();
+        return;
+    }
+    put();
+}
+
+void ImagePresenter::show_black() {
+    if (window_.gone()) return;
+    width_ = height_ = 0;
+    data_ = nullptr;
+    fill_outside(0, 0);
+    window_.connection().flush();
+}
+
+void ImagePresenter::put() {
+    xcb_connection_t* c = window_.connection().get();
+    const PixelFormat& format = window_.format();
+    if (shm_usable_ && data_ == shm_address_) {
+        xcb_shm_put_image(c, window_.id(), gc_, static_cast<uint16_t>(stride_ * 8 / format.bits_per_pixel),
+                          static_cast<uint16_t>(height_), 0, 0, static_cast<uint16_t>(width_),
+                          static_cast<uint16_t>(height_), 0, 0, format.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shm_seg_, 0);
+        put_pending_ = true;
+    } else {
+        for (const RowChunk& chunk : row_chunks(stride_, height_, window_.connection().max_request_bytes()))
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_.id(), gc_, static_cast<uint16_t>(width_),
+                          static_cast<uint16_t>(chunk.count), 0, static_cast<int16_t>(chunk.first), 0, format.depth,
+                          static_cast<uint32_t>(stride_ * chunk.count), data_ + stride_ * chunk.first);
+    }
+    fill_outside(width_, height_);
+    window_.connection().flush();
+}
+
+// The part of the window the picture does not cover is painted black.
+void ImagePresenter::fill_outside(int32_t width, int32_t height) {
+    const int32_t w = window_.width(), h = window_.height();
+    xcb_rectangle_t rects[2];
+    uint32_t count = 0;
+    if (width < w) rects[count++] = {static_cast<int16_t>(width), 0, static_cast<uint16_t>(w - width), static_cast<uint16_t>(h)};
+    if (height < h && width > 0)
+        rects[count++] = {0, static_cast<int16_t>(height), static_cast<uint16_t>(std::min(width, w)),
+                          static_cast<uint16_t>(h - height)};
+    if (count) xcb_poly_fill_rectangle(window_.connection().get(), window_.id(), gc_, count, rects);
+}
+
+}  // namespace jsfx::x11

@@ -1,0 +1,71 @@
+#pragma once
+// Puts the view's picture into the window. The picture is converted into an
+// X image of the window's visual once per change and kept, so an Expose
+// only sends it again. With MIT-SHM (a local server that accepts the
+// attach) the image lives in a shared segment and one request shows it;
+// otherwise plain put-image requests carry it in chunks of rows below the
+// server's request limit.
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/x11/window.h"
+
+namespace jsfx::x11 {
+
+// Rows `first` to `first + count` of an image, sent in one request.
+struct RowChunk {
+    int32_t first = 0;
+    int32_t count = 0;
+};
+// How plain put-image requests split an image of `height` rows of `stride`
+// bytes so that each stays within `max_request_bytes` (at least one row
+// per request).
+std::vector<RowChunk> row_chunks(size_t stride, int32_t height, uint32_t max_request_bytes);
+
+class ImagePresenter {
+public:
+    enum class Transport { shared_memory, plain };
+
+    // `transport` plain never tries MIT-SHM.
+    explicit ImagePresenter(Window& window, Transport transport = Transport::shared_memory);
+    ~ImagePresenter();
+    ImagePresenter(const ImagePresenter&) = delete;
+    ImagePresenter& operator=(const ImagePresenter&) = delete;
+
+    // Shows `pixels` (width by height, rows row_span apart); converts them
+    // first when `changed` or when the kept image has another size.
+    void show(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span, bool changed);
+    // Sends the kept image again (after an Expose); black when there is none.
+    void repaint();
+    // Forgets the kept image and paints the window black.
+    void show_black();
+    bool uses_shared_memory() const { return shm_usable_; }
+
+private:
+    bool prepare(int32_t width, int32_t height);
+    bool attach_segment(size_t bytes);
+    void detach_segment();
+    void put();
+    void fill_outside(int32_t width, int32_t height);
+
+    Window& window_;
+    xcb_gcontext_t gc_ = XCB_NONE;
+    bool shm_usable_ = false;
+    // The kept image.
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    size_t stride_ = 0;
+    uint8_t* data_ = nullptr;
+    std::vector<uint8_t> plain_;
+    // The shared segment, when in use.
+    int shm_id_ = -1;
+    uint8_t* shm_address_ = nullptr;
+    size_t shm_bytes_ = 0;
+    xcb_shm_seg_t shm_seg_ = 0;
+    bool put_pending_ = false;  // the server may still read the segment
+};
+
+}  // namespace jsfx::x11

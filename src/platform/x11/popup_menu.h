@@ -1,0 +1,50 @@
+#pragma once
+// A modal pop-up menu on the editor's X connection: override-redirect
+// windows (one per open submenu level) drawn with the run time's own text
+// and pixel code, the pointer and keyboard grabbed while it is open, and a
+// nested event loop that runs until an item is chosen (its number) or the
+// menu is dismissed (0): Escape, a click outside, a lost connection, or a
+// grab that another client holds.
+//
+// Mouse: hovering a submenu opens it; releasing (or clicking) on an enabled
+// item chooses it. Keys: Up and Down move, Right or Return opens a submenu,
+// Left closes one, Return chooses, Escape dismisses.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "vst3/view_input.h"
+
+namespace jsfx::x11 {
+
+// Pixel sizes of the menu's layout, for the code that computes where items are.
+struct MenuMetrics {
+    int32_t padding = 4;        // above the first and below the last entry
+    int32_t item_height = 0;    // the font's line height plus 6
+    int32_t separator_height = 7;
+};
+
+struct PopupMenuRequest {
+    xcb_connection_t* connection = nullptr;
+    // The editor window; the menu opens at (x, y) in its coordinates.
+    xcb_window_t parent = XCB_NONE;
+    int32_t x = 0;
+    int32_t y = 0;
+    // Turns key events into virtual keys (the window's keyboard); without
+    // it only the mouse works.
+    std::function<vst3::KeyEvent(xcb_keycode_t, uint16_t)> translate_key;
+    // Receives the events read during the menu that were not the menu's.
+    std::function<void(const xcb_generic_event_t&)> other_event;
+};
+
+// Shows the menu of `text` and waits for the choice. The caller keeps a
+// second menu from opening while one runs.
+int32_t run_popup_menu(const PopupMenuRequest& request, std::string_view text);
+
+// The layout sizes run_popup_menu uses.
+MenuMetrics popup_menu_metrics();
+
+}  // namespace jsfx::x11

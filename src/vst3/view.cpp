@@ -1,0 +1,297 @@
+// The view's frame loop: one tick runs @gfx when anything may have changed,
+// serves the script's requests, frames interactions with undo points, syncs
+// the host and repaints when pixels changed.
+#include "vst3/view.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "jsfx/gmem.h"
+#include "vst3/controller.h"
+#include "vst3/edit_history.h"
+#include "vst3/shared.h"
+#include "vst3/ui_scale.h"
+
+namespace jsfx::vst3 {
+
+namespace {
+
+constexpr int32_t default_rate = 30;
+constexpr int32_t max_rate = 120;
+// Unchanged frames before the idle rate starts.
+constexpr int32_t frames_before_idle = 3;
+// Every this many @gfx runs the trace prints its averages.
+constexpr int32_t trace_report_runs = 60;
+
+// JSFX_VIEW_TRACE set (any value), read once per process.
+bool view_trace() {
+    static const bool on = std::getenv("JSFX_VIEW_TRACE") != nullptr;
+    return on;
+}
+
+// The trace's process-wide figures; touched only on the main thread.
+struct TraceFigures {
+    double start_ms = -1;
+    double gfx_ms_total = 0;
+    double draw_ms_total = 0;
+    int32_t gfx_runs = 0;
+    int32_t draw_runs = 0;
+};
+TraceFigures& trace_figures() {
+    static TraceFigures figures;
+    return figures;
+}
+
+double now_ms() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Fnv1a {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void add(double value) { h = (h ^ std::bit_cast<uint64_t>(value)) * 0x100000001b3ull; }
+};
+
+}  // namespace
+
+FrameTiming frame_timing(int32_t gfx_rate) {
+    FrameTiming t;
+    t.rate = gfx_rate < 1 ? default_rate : std::min(gfx_rate, max_rate);
+    t.period_ms = static_cast<uint32_t>(1000 / t.rate);
+    t.skip_period = std::max(1, t.rate / 10);
+    return t;
+}
+
+View::View(Controller& controller, int32_t width, int32_t height)
+    : controller_(controller), shared_(controller.shared), width_(width), height_(height) {
+    const ProgramDescriptor* descriptor = shared_ ? shared_->program_host.descriptor : nullptr;
+    timing_ = frame_timing(descriptor ? descriptor->gfx_rate : 0);
+    timer_ = Steinberg::Timer::create(this, timing_.period_ms);
+    if (!shared_) return;
+    Program& program = shared_->program();
+    gfx_host_resize_ = program.find_variable("gfx_host_resize");
+    gfx_zoom_ = program.find_variable("gfx_zoom");
+    gfx_zoom_os_ = program.find_variable("gfx_zoom_os");
+    gfx_zoom_req_ = program.find_variable("gfx_zoom_req");
+    gfx_site_req_ = program.find_variable("gfx_site_req");
+    gfx_open_req_ = program.find_variable("gfx_open_req");
+    shared_->gfx.menu_callback = [this](const char* text, int32_t x, int32_t y) { return show_menu(text, x, y); };
+}
+
+View::~View() {
+    timer_.reset();  // no frame after this point
+    TraceFigures& trace = trace_figures();
+    if (view_trace() && trace.start_ms >= 0) {
+        const double elapsed = now_ms() - trace.start_ms;
+        if (elapsed > 0)
+            std::fprintf(stderr, "window %.2f ms per second (@gfx runs %d, draws %d, over %.0f ms)\n",
+                         (trace.gfx_ms_total + trace.draw_ms_total) * 1000 / elapsed, trace.gfx_runs,
+                         trace.draw_runs, elapsed);
+    }
+    if (shared_) {
+        shared_->gfx.menu_callback = nullptr;
+        save_gmem(shared_->program());
+    }
+}
+
+void View::set_size(int32_t width, int32_t height) {
+    width_ = width;
+    height_ = height;
+}
+
+double View::current_zoom() {
+    if (controller_.zoom <= 0) controller_.zoom = read_ui_scale();
+    return controller_.zoom;
+}
+
+uint64_t View::state_hash(int32_t width, int32_t height, double scale) {
+    Fnv1a hash;
+    hash.add(input.pointer_x);
+    hash.add(input.pointer_y);
+    hash.add(input.wheel_delta);
+    hash.add(input.buttons_held);
+    hash.add(input.buttons_clicked);
+    hash.add(input.force_frame ? 1.0 : 0.0);
+    hash.add(width);
+    hash.add(height);
+    hash.add(scale);
+    hash.add(current_zoom());
+    if (shared_) {
+        Program& program = shared_->program();
+        for (int n = 1; n <= slider_count; ++n) hash.add(program.slider_var(n));
+    }
+    return hash.h;
+}
+
+void View::tick() {
+    // A frame never runs inside another (a modal menu or chooser that pumps
+    // the host's run loop), nor while the audio side re-runs @init.
+    if (in_frame_ || !shared_ || shared_->reinitializing) return;
+    services_.reap();
+    Program& program = shared_->program();
+
+    scale_ = 1.0;
+    if (program.gfx_ext_retina > 0)
+        scale_ = std::max(1.0, std::round(platform_ ? platform_->backing_scale() : 1.0));
+    const auto width = static_cast<int32_t>(std::lround(width_ * scale_));
+    const auto height = static_cast<int32_t>(std::lround(height_ * scale_));
+    if (width < 1 || height < 1) return;
+
+    if (idle_frames_ >= frames_before_idle && state_hash(width, height, scale_) == last_hash_) {
+        ++skipped_ticks_;
+        if (skipped_ticks_ < timing_.skip_period) return;
+    }
+    skipped_ticks_ = 0;
+
+    in_frame_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{in_frame_};
+    run_frame(width, height);
+}
+
+void View::run_frame(int32_t width, int32_t height) {
+    Program& program = shared_->program();
+    GfxContext& gfx = shared_->gfx;
+    const bool trace = view_trace();
+    TraceFigures& figures = trace_figures();
+
+    program.mouse_x = std::floor(input.pointer_x * scale_);
+    program.mouse_y = std::floor(input.pointer_y * scale_);
+    program.mouse_cap = mouse_cap(input, platform_ ? platform_->modifier_bits() : 0);
+    if (trace && (input.buttons_held | input.buttons_clicked) != 0)
+        std::fprintf(stderr, "frame cap %g at %g %g\n", program.mouse_cap, program.mouse_x, program.mouse_y);
+
+    apply_requested_snapshot(controller_);  // the host's undo step before the script runs
+    const bool input_seen =
+        (input.buttons_held | input.buttons_clicked) != 0 || input.wheel_delta != 0 || input.force_frame;
+    if (input_seen && !interaction_open) {
+        begin_edit_snapshot(controller_);
+        interaction_open = true;
+    }
+    input.force_frame = false;
+    input.buttons_clicked = 0;
+    program.mouse_wheel += input.wheel_delta;
+    input.wheel_delta = 0;
+
+    if (gfx_host_resize_) *gfx_host_resize_ = 1;
+    if (gfx_zoom_) *gfx_zoom_ = current_zoom() * controller_.os_scale;
+    if (gfx_zoom_os_) *gfx_zoom_os_ = controller_.os_scale;
+
+    const double t0 = trace ? now_ms() : 0;
+    if (trace && figures.start_ms < 0) figures.start_ms = t0;
+
+    gfx.begin_frame(program, width, height, scale_);
+    program.on_gfx();
+    gfx.end_frame();
+    ++frames_run_;
+
+    serve_requests();
+
+    if (interaction_open) {
+        if ((static_cast<int32_t>(program.mouse_cap) & mouse_cap_buttons) == 0) {
+            commit_edit_snapshot(controller_);
+            interaction_open = false;
+        }
+        controller_.sync_to_host(true);
+    } else {
+        controller_.sync_to_host(program.undo_point != 0);
+    }
+
+    const bool changed = gfx.framebuffer_cleared && detect_change();
+    idle_frames_ = changed ? 0 : idle_frames_ + 1;
+    last_hash_ = state_hash(width, height, scale_);
+
+    if (trace) {
+        figures.gfx_ms_total += now_ms() - t0;
+        figures.gfx_runs += 1;
+        if (figures.gfx_runs % trace_report_runs == 0)
+            std::fprintf(stderr, "@gfx %.2f ms, draw %.2f ms (avg over %d / %d)\n",
+                         figures.gfx_ms_total / figures.gfx_runs,
+                         figures.draw_runs ? figures.draw_ms_total / figures.draw_runs : 0.0, figures.gfx_runs,
+                         figures.draw_runs);
+    }
+    if (changed) {
+        ++frames_changed_;
+        needs_copy_ = true;
+        draw();
+    }
+}
+
+void View::serve_requests() {
+    if (gfx_zoom_req_ && *gfx_zoom_req_ > 0) {
+        const double scale = *gfx_zoom_req_;
+        *gfx_zoom_req_ = 0;
+        set_ui_scale(controller_, scale);
+    }
+    if (gfx_site_req_ && *gfx_site_req_ != 0) {  // a NaN counts as a request
+        *gfx_site_req_ = 0;
+        services_.open_web_site();
+    }
+    if (gfx_open_req_ && *gfx_open_req_ != 0) {
+        const ChooserMode mode = *gfx_open_req_ > 1.5 ? ChooserMode::folder : ChooserMode::files;
+        *gfx_open_req_ = 0;
+        std::vector<std::string> chosen = services_.choose_reference_tracks(mode);
+        if (!chosen.empty()) shared_->gfx.dropped_files = std::move(chosen);
+    }
+}
+
+bool View::detect_change() {
+    GfxContext& gfx = shared_->gfx;
+    const int32_t w = gfx.framebuffer_width(), h = gfx.framebuffer_height(), span = gfx.framebuffer_row_span();
+    const uint32_t* bits = gfx.framebuffer_bits();
+    bool changed = false;
+    if (w != pixels_width_ || h != pixels_height_ || !bits) {
+        pixels_.assign(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), 0);
+        pixels_width_ = w;
+        pixels_height_ = h;
+        changed = true;
+    }
+    if (!bits || h <= 0 || w <= 0) return changed;
+    const size_t row_bytes = static_cast<size_t>(w) * sizeof(uint32_t);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t* src = bits + static_cast<size_t>(y) * span;
+        uint32_t* kept = pixels_.data() + static_cast<size_t>(y) * w;
+        if (std::memcmp(src, kept, row_bytes) != 0) {
+            std::memcpy(kept, src, row_bytes);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void View::draw() {
+    if (!platform_) return;
+    const bool trace = view_trace();
+    const double t0 = trace ? now_ms() : 0;
+    if (!shared_) {
+        platform_->present_black();
+        return;
+    }
+    GfxContext& gfx = shared_->gfx;
+    const int32_t w = gfx.framebuffer_width(), h = gfx.framebuffer_height();
+    if (w < 1 || h < 1 || !gfx.framebuffer_bits()) {
+        platform_->present_black();
+        return;
+    }
+    platform_->present(gfx.framebuffer_bits(), w, h, gfx.framebuffer_row_span(), needs_copy_);
+    needs_copy_ = false;
+    if (trace) {
+        TraceFigures& figures = trace_figures();
+        figures.draw_ms_total += now_ms() - t0;
+        figures.draw_runs += 1;
+    }
+}
+
+int32_t View::show_menu(const char* text, int32_t x, int32_t y) {
+    if (!platform_ || !text) return 0;
+    const double s = std::max(scale_, 1.0);
+    return platform_->show_menu(text, x / s, y / s);
+}
+
+}  // namespace jsfx::vst3
