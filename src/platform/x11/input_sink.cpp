@@ -22,8 +22,7 @@ constexpr xcb_button_t button_middle = 2;
 constexpr xcb_button_t button_right = 3;
 constexpr xcb_button_t wheel_up = 4;
 constexpr xcb_button_t wheel_down = 5;
-constexpr xcb_button_t wheel_left = 6;
-constexpr xcb_button_t wheel_right = 7;
+constexpr xcb_button_t wheel_right = 7;  // 6 and 7 scroll sideways
 
 MouseButton mouse_button(xcb_button_t button) {
     switch (button) {
@@ -54,10 +53,8 @@ public:
         if (keyboard_ && keyboard_->handle_event(event)) return;
         if (xdnd_.handle_event(event)) return;
         switch (event.response_type & 0x7f) {
-            case XCB_BUTTON_PRESS: on_button(reinterpret_cast<const xcb_button_press_event_t&>(event), true); break;
-            case XCB_BUTTON_RELEASE:
-                on_button(reinterpret_cast<const xcb_button_release_event_t&>(event), false);
-                break;
+            case XCB_BUTTON_PRESS: on_press(reinterpret_cast<const xcb_button_press_event_t&>(event)); break;
+            case XCB_BUTTON_RELEASE: on_release(reinterpret_cast<const xcb_button_release_event_t&>(event)); break;
             case XCB_MOTION_NOTIFY: {
                 const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
                 state_ = motion.state;
@@ -107,22 +104,24 @@ public:
     }
 
 private:
-    void on_button(const xcb_button_press_event_t& event, bool pressed) {
+    static bool is_wheel(xcb_button_t button) { return button >= wheel_up && button <= wheel_right; }
+
+    void on_press(const xcb_button_press_event_t& event) {
         state_ = event.state;
-        const double x = event.event_x;
-        const double y = event.event_y;
         if (event.detail == wheel_up || event.detail == wheel_down) {
-            if (pressed) view_->mouse_wheel(x, y, event.detail == wheel_up ? 1 : -1);
+            view_->mouse_wheel(event.event_x, event.event_y, event.detail == wheel_up ? 1 : -1);
             return;
         }
-        if (event.detail == wheel_left || event.detail == wheel_right) return;
-        if (pressed) {
-            xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, id_, event.time);
-            xcb_flush(c_);
-            view_->mouse_down(x, y, mouse_button(event.detail));
-        } else {
-            view_->mouse_up(x, y, mouse_button(event.detail));
-        }
+        if (is_wheel(event.detail)) return;  // horizontal movement is ignored
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, id_, event.time);
+        xcb_flush(c_);
+        view_->mouse_down(event.event_x, event.event_y, mouse_button(event.detail));
+    }
+
+    void on_release(const xcb_button_release_event_t& event) {
+        state_ = event.state;
+        if (is_wheel(event.detail)) return;
+        view_->mouse_up(event.event_x, event.event_y, mouse_button(event.detail));
     }
 
     void on_key(const xcb_key_press_event_t& event, vst3::KeyAction action) {
