@@ -13,7 +13,6 @@
 
 #include "jsfx/gmem.h"
 #include "vst3/controller.h"
-#include "vst3/edit_history.h"
 #include "vst3/shared.h"
 #include "vst3/ui_scale.h"
 
@@ -122,7 +121,7 @@ uint64_t View::state_hash(int32_t width, int32_t height, double scale) {
     hash.add(current_zoom());
     if (shared_) {
         Program& program = shared_->program();
-        for (int n = 1; n <= slider_count; ++n) hash.add(program.slider_var(n));
+        for (int n = 1; n <= slider_count; ++n) hash.add(read_slider(program, n));
     }
     return hash.h;
 }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "jsfx/program.h"
-#include "vst3/edit_history.h"
+#include "vst3/controller.h"
 #include "vst3/shared.h"
 #include "vst3/view.h"
 #include "vst3/view_input.h"
