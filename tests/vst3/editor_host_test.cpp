@@ -91,8 +91,7 @@ TEST_F(EditorInHost, OpensAtTheDesignSizeAndKeepsItsMinimum) {
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(host->geometry(children[0]).width, 550);
     EXPECT_EQ(host->geometry(children[0]).height, 440);
-    // The effect's editor script draws nothing yet: the window shows the
-    // framebuffer's uniform clear colour, not the host window's white.
+    // The window shows the effect's editor, not the host window's white.
     frame.fire_timers();
     std::vector<uint32_t> pixels;
     for (int i = 0; i < 100; ++i) {
@@ -103,7 +102,8 @@ TEST_F(EditorInHost, OpensAtTheDesignSizeAndKeepsItsMinimum) {
     }
     ASSERT_EQ(pixels.size(), 550u * 440u);
     EXPECT_NE(pixels[0], 0xffffffu);
-    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), pixels[0]), static_cast<long>(pixels.size()));
+    EXPECT_LT(std::count(pixels.begin(), pixels.end(), pixels[0]), static_cast<long>(pixels.size()))
+        << "the editor draws more than a clear colour";
 
     ViewRect small(0, 0, 100, 100);
     view->checkSizeConstraint(&small);
@@ -188,8 +188,9 @@ TEST_F(EditorInHost, AnIdleEditorRunsItsScriptOnlyEverySixthTick) {
     testing::internal::CaptureStderr();
     close(view);
     const int after = gfx_runs_in(testing::internal::GetCapturedStderr());
-    // Three frames to see that nothing changes, then one per six ticks.
-    EXPECT_EQ(after - before, 3 + 10);
+    // The frame that draws the editor, three to see that nothing changes,
+    // then one per six ticks.
+    EXPECT_EQ(after - before, 1 + 3 + 10);
 }
 
 }  // namespace
