@@ -29,7 +29,7 @@ constexpr ProgramDescriptor descriptor = {
     static_cast<int32_t>(sizeof(slider_rows) / sizeof(slider_rows[0])),
     1,                  // keep_variables
     "Kaltrop_NamedV1",  // gmem_name
-    8388608,            // memory_size
+    default_memory_size,  // memory_size
     0,                  // wants_midi_in
     0,                  // wants_midi_out
 };

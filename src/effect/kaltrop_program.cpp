@@ -8,7 +8,7 @@ namespace jsfx {
 
 Kaltrop_Program::Kaltrop_Program()
     : Program(kaltrop::literal_table, literal_count, kaltrop::named_string_names, named_string_count, 0,
-              8388608) {
+              program_descriptor()->memory_size) {
     zero_variables();
     init_embedded_files();
 }
