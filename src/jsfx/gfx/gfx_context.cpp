@@ -40,10 +40,7 @@ void append_format(std::string& out, const char* format, ...) {
 
 }  // namespace
 
-GfxContext::GfxContext() {
-    const char* cache = std::getenv("JSFX_GFX_CACHE");
-    cache_disabled = cache && cache[0] == '0';
-}
+GfxContext::GfxContext(CacheSetting cache_setting) : cache(cache_setting) {}
 
 GfxContext::~GfxContext() = default;
 
@@ -107,7 +104,7 @@ void GfxContext::init_gfx_variables(Program& program) {
 
 void GfxContext::touch_bitmap(Bitmap* bitmap, Program& program) {
     if (!bitmap) return;
-    ++draw_counts[bitmap];
+    cache.count_drawing(bitmap);
     if (bitmap == &framebuffer && !framebuffer_cleared) {
         if (program.gfx_clear > -1) clear_framebuffer(program);
         framebuffer_cleared = true;
@@ -125,7 +122,9 @@ Bitmap* GfxContext::dest_bitmap(Program& program, bool drawing) {
         if (slot >= image_count || !images[slot]) return nullptr;
         target = images[slot].get();
     }
-    if (drawing && cache_record && !cache_record->live) target = &cache_sink;
+    if (drawing) {
+        if (Bitmap* sink = cache.drawing_sink()) target = sink;
+    }
     return target;
 }
 

@@ -17,16 +17,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "jsfx/gfx/bitmap.h"
-#include "jsfx/gfx/cache_entry.h"
-#include "jsfx/gfx/cache_record.h"
+#include "jsfx/gfx/draw_cache.h"
 #include "jsfx/gfx/font_slot.h"
 #include "jsfx/gfx/hq_accumulator.h"
 
@@ -43,7 +40,7 @@ public:
     static constexpr int font_count = 128;
     static constexpr size_t max_typed_chars = 256;
 
-    GfxContext();
+    explicit GfxContext(CacheSetting cache_setting = CacheSetting::from_environment);
     ~GfxContext();
     GfxContext(const GfxContext&) = delete;
     GfxContext& operator=(const GfxContext&) = delete;
@@ -76,7 +73,8 @@ public:
     void touch_bitmap(Bitmap* bitmap, Program& program);
     // The bitmap gfx_dest names: the framebuffer below 0 (and above -2), an
     // image slot 0..1023 that holds an image, else null. A drawing call
-    // while a cache record runs that is not live gets the one-pixel sink.
+    // while a cache record runs that is not live gets the cache's one-pixel
+    // sink.
     Bitmap* dest_bitmap(Program& program, bool drawing);
     // The drawing colour gfx_r, gfx_g, gfx_b with gfx_a2 as alpha, each
     // truncated to 0..255.
@@ -121,12 +119,9 @@ public:
     // --- Fields ----------------------------------------------------------
 
     MenuCallback menu_callback;
-    std::unique_ptr<CacheRecord> cache_record;
-    MemBitmap cache_sink{1, 1, 4};
-    std::map<int32_t, CacheEntry> cache_entries;
-    std::unordered_map<const Bitmap*, uint64_t> draw_counts;
-    uint64_t font_generation = 0;
-    bool cache_disabled = false;
+    // The draw-call cache: its running record, kept entries, and the
+    // drawing counts and font generation its hashes read.
+    DrawCache cache;
     MemBitmap framebuffer{0, 0, 4};
     std::unique_ptr<MemBitmap> blit_temp;
     bool framebuffer_cleared = false;
