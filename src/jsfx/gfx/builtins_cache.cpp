@@ -64,18 +64,24 @@ bool within_bounds(const std::vector<PixelBox>& rects) {
     return rects.size() <= max_cache_rects && area <= max_cache_pixel_bytes / (2 * sizeof(uint32_t));
 }
 
-// Replays the calls that drew into images or resized them: the work a hit
-// must still do, since only framebuffer pixels are kept.
-void replay_image_work(GfxContext& gfx, Program& program, const CacheRecord& record) {
-    for (const DrawCall& call : record.calls) {
-        const bool image_work = call.kind == DrawKind::setimgdim ||
-                                (call.kind != DrawKind::getpixel && call.state.dest >= 0);
-        if (image_work) cache_replay_call(gfx, program, call);
-    }
-}
-
 void replay_all(GfxContext& gfx, Program& program, const CacheRecord& record) {
     for (const DrawCall& call : record.calls) cache_replay_call(gfx, program, call);
+}
+
+// Replays the calls that drew into images or resized them: the work a hit
+// must still do, since only framebuffer pixels are kept. The calls between
+// them run too, into the sink instead of the framebuffer: anti-aliased
+// shapes of one style merge until another call composites them, so
+// leaving those calls out could merge shapes that were composited apart.
+void replay_image_work(GfxContext& gfx, Program& program, const CacheRecord& record) {
+    const bool any = std::any_of(record.calls.begin(), record.calls.end(), [](const DrawCall& call) {
+        return call.kind == DrawKind::setimgdim || (call.kind != DrawKind::getpixel && call.state.dest >= 0);
+    });
+    if (!any) return;
+    gfx.cache.framebuffer_to_sink = true;
+    replay_all(gfx, program, record);
+    gfx.flush_hq();
+    gfx.cache.framebuffer_to_sink = false;
 }
 
 const char* draw_reason(bool is_cacheable, const CacheEntry& entry, const CacheRecord& record) {
@@ -125,8 +131,13 @@ double gfx_cache_begin(Program& program, int argc, double* const* args) {
     gfx->flush_hq();
     DrawCache& cache = gfx->cache;
     if (cache.record) {
-        // Brackets do not nest.
+        // Brackets do not nest. The running record draws from here on, and
+        // what it drew so far is composited here, where its calls put it.
         cache.record->uncacheable = true;
+        if (!cache.record->live) {
+            cache_go_live(*gfx, program, "cache begin inside a running record", Keepable::no);
+            gfx->flush_hq();
+        }
         return 0;
     }
     CacheEntry& entry = cache.entry(id);
@@ -138,12 +149,16 @@ double gfx_cache_begin(Program& program, int argc, double* const* args) {
 
     auto record = std::make_unique<CacheRecord>();
     record->cache_id = id;
+    record->program = &program;
     record->cleared_at_begin = gfx->framebuffer_cleared;
     const int32_t width = gfx->framebuffer_width(), height = gfx->framebuffer_height();
     if (!entry.last_rects.empty() && entry.last_width == width && entry.last_height == height) {
         record->rects = entry.last_rects;
         record->rects_known = true;
-        if (entry.kept && entry.kept_width == width && entry.kept_height == height &&
+        // Before the frame's first drawing the framebuffer still waits for
+        // its clear, so the pixels under the rectangles are not yet what
+        // the calls will draw on: the record draws (and reads) for real.
+        if (record->cleared_at_begin && entry.kept && entry.kept_width == width && entry.kept_height == height &&
             boxes_equal(entry.kept_rects, record->rects)) {
             record->pixels_same = cache_pixels_unchanged(gfx->framebuffer, record->rects, entry.pixels_under);
         }
@@ -160,7 +175,17 @@ double gfx_cache_end(Program& program, int argc, double* const* args) {
     const int32_t id = cache_id(argc, args);
     DrawCache& cache = gfx->cache;
     gfx->flush_hq();
-    if (!cache.record || cache.record->cache_id != id) return 0;
+    if (!cache.record) return 0;
+    if (cache.record->cache_id != id) {
+        // The running record stays, but draws from here on and is not kept:
+        // the composite just made is no call it could replay.
+        cache.record->uncacheable = true;
+        if (!cache.record->live) {
+            cache_go_live(*gfx, program, "cache end of another id", Keepable::no);
+            gfx->flush_hq();
+        }
+        return 0;
+    }
     const std::unique_ptr<CacheRecord> record = std::move(cache.record);
     const GfxState saved = snapshot_gfx_state(*gfx, program);
 

@@ -78,8 +78,13 @@ inline uint64_t hash_step(uint64_t h, double v) {
 }
 inline uint64_t hash_step(uint64_t h, int64_t v) { return hash_step(h, static_cast<uint64_t>(v)); }
 
+class Program;
+
 struct CacheRecord {
     int32_t cache_id = 0;
+    // The program whose calls are recorded, so a frame that ends inside the
+    // bracket can still draw them.
+    Program* program = nullptr;
     // Calls draw as they come; otherwise they are recorded and most are
     // skipped, and drawing goes to the cache's one-pixel sink.
     bool live = false;

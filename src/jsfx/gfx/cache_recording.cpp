@@ -121,6 +121,29 @@ void hash_blit_source(GfxContext& gfx, CacheRecord& record, double source_number
 
 bool draws_into_framebuffer(double dest) { return dest > -2 && dest < 0; }
 
+// The hash step of a bitmap's size and pixels, two pixels a step.
+uint64_t content_hash(uint64_t h, const Bitmap& bitmap) {
+    const int32_t w = bitmap.width(), rows = bitmap.height();
+    h = hash_step(h, (static_cast<uint64_t>(static_cast<uint32_t>(w)) << 32) | static_cast<uint32_t>(rows));
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint32_t* row = bitmap.row(y);
+        int32_t x = 0;
+        for (; x + 1 < w; x += 2) h = hash_step(h, (static_cast<uint64_t>(row[x + 1]) << 32) | row[x]);
+        if (x < w) h = hash_step(h, uint64_t{row[x]});
+    }
+    return h;
+}
+
+// An image slot the record draws into or resizes. The first time, the
+// image's pixels join the hash: what the record's calls leave in an image
+// depends on what was there before, and a blit of it or a read from it no
+// longer hashes the image's draw count.
+void note_drawn_image(GfxContext& gfx, CacheRecord& record, int32_t slot) {
+    if (!record.drawn_images.insert(slot).second) return;
+    const Bitmap* image = slot >= 0 && slot < GfxContext::image_count ? gfx.images[slot].get() : nullptr;
+    record.hash = image ? content_hash(record.hash, *image) : hash_step(record.hash, uint64_t{0});
+}
+
 // Past the byte limit a record goes live, may not be kept, and stops storing.
 void overflow(GfxContext& gfx, Program& program) {
     cache_go_live(gfx, program, "too much drawing to record", Keepable::no);
@@ -210,9 +233,9 @@ bool cache_record_call(GfxContext& gfx, Program& program, DrawKind kind, int arg
     if (kind == DrawKind::blit && argc >= 1) hash_blit_source(gfx, record, first);
 
     if (kind == DrawKind::setimgdim) {
-        record.drawn_images.insert(saturate_to_int32(first));
+        note_drawn_image(gfx, record, saturate_to_int32(first));
     } else if (program.gfx_dest >= 0) {
-        record.drawn_images.insert(saturate_to_int32(program.gfx_dest));
+        note_drawn_image(gfx, record, saturate_to_int32(program.gfx_dest));
     }
     if (kind != DrawKind::setimgdim && draws_into_framebuffer(program.gfx_dest)) {
         if (kind == DrawKind::drawstr || kind == DrawKind::drawnumber) {

@@ -33,9 +33,13 @@ class DrawCache {
 public:
     explicit DrawCache(CacheSetting setting = CacheSetting::from_environment);
 
-    // The sink a drawing call gets in place of its target while a record
-    // runs that is not live, else null.
-    Bitmap* drawing_sink() { return record && !record->live ? &sink : nullptr; }
+    // The sink a drawing call gets in place of its target: any target while
+    // a record runs that is not live, the framebuffer while a restored
+    // region replays its image work. Else null.
+    Bitmap* drawing_sink(bool framebuffer_target) {
+        if (record && !record->live) return &sink;
+        return framebuffer_target && framebuffer_to_sink ? &sink : nullptr;
+    }
 
     // Counts a drawing call into the bitmap.
     void count_drawing(const Bitmap* bitmap) { ++draw_counts[bitmap]; }
@@ -67,6 +71,9 @@ public:
     // Grows each time a font slot is defined anew; part of every hash.
     uint64_t font_generation = 0;
     bool disabled = false;
+    // Set while a restored region replays its calls for the images they
+    // draw into: drawing into the framebuffer lands in the sink.
+    bool framebuffer_to_sink = false;
 
 private:
     std::map<int32_t, CacheEntry> entries_;

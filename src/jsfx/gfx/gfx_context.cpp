@@ -7,6 +7,7 @@
 
 #include "jsfx/convert.h"
 #include "jsfx/gfx/blend.h"
+#include "jsfx/gfx/cache_recording.h"
 #include "jsfx/gfx/pixel_ops.h"
 #include "jsfx/program.h"
 
@@ -71,7 +72,14 @@ void GfxContext::begin_frame(Program& program, int32_t width, int32_t height, do
     program.gfx_texth = font_selected && fonts[current_font_index].height >= 1 ? fonts[current_font_index].height : 8;
 }
 
-void GfxContext::end_frame() { flush_hq(); }
+void GfxContext::end_frame() {
+    // A bracket left open draws what it skipped and ends with the frame.
+    if (cache.record && cache.record->program) {
+        cache_go_live(*this, *cache.record->program, "frame ended inside a cache bracket", Keepable::no);
+        cache.record.reset();
+    }
+    flush_hq();
+}
 
 void GfxContext::push_char(int32_t code) {
     while (typed_chars.size() >= max_typed_chars) typed_chars.pop_front();
@@ -123,7 +131,7 @@ Bitmap* GfxContext::dest_bitmap(Program& program, bool drawing) {
         target = images[slot].get();
     }
     if (drawing) {
-        if (Bitmap* sink = cache.drawing_sink()) target = sink;
+        if (Bitmap* sink = cache.drawing_sink(target == &framebuffer)) target = sink;
     }
     return target;
 }

@@ -50,7 +50,8 @@ public:
     // Starts a frame of width by height pixels at the given scale (1, or the
     // display's whole-number backing scale when gfx_ext_retina is above 0).
     void begin_frame(Program& program, int32_t width, int32_t height, double scale);
-    // Composites the pending anti-aliased fill.
+    // Composites the pending anti-aliased fill. A cache bracket the frame
+    // left open draws what it skipped and is dropped.
     void end_frame();
 
     uint32_t* framebuffer_bits() { return framebuffer.bits(); }

@@ -32,6 +32,8 @@ struct Panel {
     // A pixel read inside the bracket after drawing, at (read_x, read_y).
     bool read = false;
     double read_x = 15, read_y = 10, read_dest = -1;
+    // What comes between the rectangle and the disc.
+    enum class Inner { nothing, nested_begin, end_of_another_id, no_end } inner = Inner::nothing;
 };
 
 // Results of the last panel frame on one side.
@@ -53,6 +55,8 @@ CacheRig::Script panel(const Panel& s, PanelResults* out = nullptr) {
         const double begun = call(p, gfx_cache_begin, {1});
         call(p, gfx_set, {s.red, 0.5, 0.2});
         call(p, gfx_rect, {s.x, 8, 20, 12});
+        if (s.inner == Panel::Inner::nested_begin) call(p, gfx_cache_begin, {2});
+        if (s.inner == Panel::Inner::end_of_another_id) call(p, gfx_cache_end, {2, 0, 0, 64, 48});
         call(p, gfx_hq_disc, {30, 30, 5});
         p.gfx_x = 8, p.gfx_y = 30;
         *p.get_writable_string(0) = s.label;
@@ -63,6 +67,7 @@ CacheRig::Script panel(const Panel& s, PanelResults* out = nullptr) {
             gfx_getpixel(p, &r, &g, &b);
             p.gfx_dest = -1;
         }
+        if (s.inner == Panel::Inner::no_end) return;
         const double ended = call(p, gfx_cache_end, {1, 2, 2, 50, 44});
         if (out) (*out)[p.gfx->cache.disabled ? 1 : 0] = {begun, ended, r, g, b};
     };
@@ -122,6 +127,11 @@ TEST_F(CacheRegionTest, WhatAThirdFrameDecides) {
         {"another framebuffer size", {}, 80, "cache 1: drawn live (3 calls, not cacheable)\n", 0},
         {"begun before the frame's first drawing", {.draw_background = false}, 64,
          "cache 1: drawn live (3 calls, not cacheable)\n", 0},
+        {"a nested begin", {.inner = Panel::Inner::nested_begin}, 64,
+         "cache 1: live (cache begin inside a running record)\ncache 1: drawn live (3 calls, not cacheable)\n", 0},
+        {"an end of another id", {.inner = Panel::Inner::end_of_another_id}, 64,
+         "cache 1: live (cache end of another id)\ncache 1: drawn live (3 calls, not cacheable)\n", 0},
+        {"no end", {.inner = Panel::Inner::no_end}, 64, "cache 1: live (frame ended inside a cache bracket)\n", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +284,33 @@ TEST_F(CacheRegionTest, DrawingOutsideTheRectanglesIsTracedAndNotKept) {
               "cache 7: drawing call 1 (kind 1 '' 10 10 40 12 at 0,0) at [8,8)-[43,15) is outside the rectangles\n"
               "cache 7: drawn live (2 calls, not cacheable)\n");
     EXPECT_FALSE(rig.cached.gfx.cache.find_entry(7)->kept);
+    EXPECT_TRUE(rig.sides_agree());
+}
+
+TEST_F(CacheRegionTest, ARestoredRegionRedoesItsImageDrawingAsItWasDrawn) {
+    // Two anti-aliased discs of one style into an image, composited apart
+    // because a framebuffer call came between them.
+    const CacheRig::Script script = [](Program& p) {
+        call(p, gfx_rect, {0, 0, 64, 48});
+        call(p, gfx_cache_begin, {3});
+        p.gfx_dest = 1;
+        call(p, gfx_set, {0.2, 0.2, 0.2, 1, 0, 1});
+        call(p, gfx_rect, {0, 0, 12, 12});
+        p.gfx_r = 0.9, p.gfx_g = 0.5, p.gfx_b = 0.1, p.gfx_a = 0.6;
+        call(p, gfx_hq_disc, {5, 5, 4});
+        p.gfx_dest = -1;
+        call(p, gfx_rect, {4, 4, 6, 6});
+        p.gfx_dest = 1;
+        call(p, gfx_hq_disc, {7, 6, 4});
+        p.gfx_dest = -1;
+        p.gfx_x = p.gfx_y = 20;
+        call(p, gfx_blit, {1, 1, 0});
+        call(p, gfx_cache_end, {3, 0, 0, 40, 40});
+    };
+    for (CacheSide* side : {&rig.cached, &rig.plain}) set_image_dim(side->program, 1, 12, 12);
+    rig.frame(script);
+    rig.frame(script);
+    EXPECT_EQ(traced_frame(rig, script), "cache 3: kept (5 calls, 0 pixel reads)\n");
     EXPECT_TRUE(rig.sides_agree());
 }
 

@@ -30,6 +30,13 @@ CacheRecord& start_record(GfxContext& gfx, bool live) {
 
 double draw_number(Program& p, double n, double digits) { return gfx_drawnumber(p, &n, &digits); }
 
+// Fills pixel (x, 0) of image 0 with grey level v (alpha 0, as a new image holds).
+void draw_into_image(Program& p, double v, double x) {
+    p.gfx_r = p.gfx_g = p.gfx_b = v, p.gfx_a = 1, p.gfx_a2 = 0, p.gfx_dest = 0;
+    call(p, gfx_rect, {x, 0, 1, 1});
+    p.gfx_dest = -1;
+}
+
 class CacheRecordingTest : public testing::Test {
 protected:
     CacheRecordingTest() {
@@ -255,20 +262,22 @@ TEST_F(CacheRecordingTest, WhatTheHashIsSensitiveTo) {
              s.program.gfx_dest = -1;
          },
          [](CacheSide& s, bool) { call(s.program, gfx_blit, {0, 1, 0}); }, false},
-        {"a blit source drawn into earlier and in the record",
-         [](CacheSide& s, bool v) {
-             if (!v) return;
-             s.program.gfx_dest = 0;
-             call(s.program, gfx_rect, {0, 0, 1, 1});
-             s.program.gfx_dest = -1;
-         },
+        // Drawing into the source in the record hashes 0 for its draw count,
+        // but the pixels it had before still count.
+        {"a blit source drawn into in the record, and before without a change",
+         [](CacheSide& s, bool v) { if (v) draw_into_image(s.program, 0, 0); },
          [](CacheSide& s, bool) {
-             s.program.gfx_dest = 0;
-             call(s.program, gfx_rect, {1, 1, 1, 1});
-             s.program.gfx_dest = -1;
+             draw_into_image(s.program, 1, 1);
              call(s.program, gfx_blit, {0, 1, 0});
          },
          true},
+        {"a blit source drawn into in the record, and before with a change",
+         [](CacheSide& s, bool v) { if (v) draw_into_image(s.program, 0.5, 0); },
+         [](CacheSide& s, bool) {
+             draw_into_image(s.program, 1, 1);
+             call(s.program, gfx_blit, {0, 1, 0});
+         },
+         false},
         {"a blit source of another size", [](CacheSide& s, bool v) { set_image_dim(s.program, 0, 8, v ? 5 : 4); },
          [](CacheSide& s, bool) { call(s.program, gfx_blit, {0, 1, 0}); }, false},
         {"a pixel read elsewhere",

@@ -8,33 +8,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <initializer_list>
 #include <string>
 
-#include "jsfx/gfx/builtins_image.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/gfx/pixel_ops.h"
+#include "support/gfx_calls.h"
 #include "support/test_program.h"
 
 namespace jsfx::test {
-
-using ArgcBuiltin = double (*)(Program&, int, double* const*);
-
-// Calls a built-in that takes an argument count with copies of the values.
-inline double call(Program& p, ArgcBuiltin fn, std::initializer_list<double> values) {
-    std::array<double, 32> copies{};
-    std::array<double*, 32> pointers{};
-    int n = 0;
-    for (const double v : values) {
-        copies[n] = v;
-        pointers[n] = &copies[n];
-        ++n;
-    }
-    return fn(p, n, pointers.data());
-}
-
-// gfx_setimgdim(slot, w, h).
-inline double set_image_dim(Program& p, double slot, double w, double h) { return gfx_setimgdim(p, &slot, &w, &h); }
 
 // One program and its context.
 struct CacheSide {
