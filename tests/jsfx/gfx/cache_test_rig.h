@@ -8,12 +8,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/gfx/pixel_ops.h"
 #include "support/gfx_calls.h"
 #include "support/test_program.h"
+
+namespace jsfx {
+
+inline void PrintTo(const PixelBox& b, std::ostream* os) {
+    *os << "[" << b.x0 << "," << b.y0 << ")-[" << b.x1 << "," << b.y1 << ")";
+}
+
+}  // namespace jsfx
 
 namespace jsfx::test {
 
