@@ -191,7 +191,7 @@ double gfx_cache_end(Program& program, int argc, double* const* args) {
 
     CacheEntry& entry = cache.entry(id);
     const int32_t width = gfx->framebuffer_width(), height = gfx->framebuffer_height();
-    std::vector<PixelBox> rects = cache_end_rects(argc - 1, args + 1, width, height);
+    std::vector<PixelBox> rects = argc > 1 ? cache_end_rects(argc - 1, args + 1, width, height) : std::vector<PixelBox>{};
     const bool bounded = within_bounds(rects);
     // Rectangles past the cache's bounds are not learnt, so no later begin
     // saves the pixels under them.

@@ -119,7 +119,7 @@ void blit_image(GfxContext& gfx, Program& p, int argc, double* const* args) {
 
     const int mode = GfxContext::blit_mode(p, from_framebuffer);
     const float opacity = GfxContext::current_opacity(p);
-    if (std::fabs(rotation) > 1e-9) {
+    if (std::fabs(rotation) > min_blit_rotation) {
         rotated_blit(*target, *source, *dx, *dy, *dw, *dh, to_float(srcx), to_float(srcy), to_float(srcw),
                      to_float(srch), to_float(rotation), true, opacity, mode, to_float(rotxoffs), to_float(rotyoffs));
     } else {

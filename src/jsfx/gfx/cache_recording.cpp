@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "jsfx/convert.h"
@@ -20,8 +21,6 @@ namespace {
 
 // The read marker that opens the hash of a pixel read: the bits of -1.0.
 constexpr uint64_t pixel_read_marker = 0xbff0000000000000ull;
-// A blit turned by more than this many radians is rotated.
-constexpr double rotation_epsilon = 1e-9;
 constexpr double shape_margin = 2;
 constexpr double rect_margin = 1;
 constexpr double hq_margin = 3;
@@ -52,16 +51,16 @@ ArgcBuiltin plain_builtin(DrawKind kind) {
 double min_nan(double a, double b) { return std::isnan(a) || std::isnan(b) ? a + b : std::min(a, b); }
 double max_nan(double a, double b) { return std::isnan(a) || std::isnan(b) ? a + b : std::max(a, b); }
 
-// The box around a list of x, y pairs (and extra y values), or empty for none.
-PixelBox box_of_pairs(const double* xy, size_t pairs, double margin, double extra_y = std::nan(""),
-                      bool use_extra_y = false) {
+// The box around a list of x, y pairs (and one more y value when given),
+// or empty for none.
+PixelBox box_of_pairs(const double* xy, size_t pairs, double margin, std::optional<double> extra_y = std::nullopt) {
     if (pairs == 0) return {};
     double x_lo = xy[0], x_hi = xy[0], y_lo = xy[1], y_hi = xy[1];
     for (size_t i = 1; i < pairs; ++i) {
         x_lo = min_nan(x_lo, xy[2 * i]), x_hi = max_nan(x_hi, xy[2 * i]);
         y_lo = min_nan(y_lo, xy[2 * i + 1]), y_hi = max_nan(y_hi, xy[2 * i + 1]);
     }
-    if (use_extra_y) y_lo = min_nan(y_lo, extra_y), y_hi = max_nan(y_hi, extra_y);
+    if (extra_y) y_lo = min_nan(y_lo, *extra_y), y_hi = max_nan(y_hi, *extra_y);
     return box_around(x_lo, y_lo, x_hi, y_hi, margin);
 }
 
@@ -76,7 +75,7 @@ const Bitmap* bitmap_named(const GfxContext& gfx, double number) {
 
 PixelBox blit_box(const GfxContext& gfx, CacheRecord& record, const DrawCall& c) {
     const size_t n = c.args.size();
-    if (std::fabs(c.arg(2)) > rotation_epsilon) {
+    if (std::fabs(c.arg(2)) > min_blit_rotation) {
         record.rotated_blit = true;
         return {};
     }
@@ -195,7 +194,7 @@ PixelBox call_box(GfxContext& gfx, CacheRecord& record, const DrawCall& c) {
     case DrawKind::hq_arc:
         return box_around(a(0) - a(2), a(1) - a(2), a(0) + a(2), a(1) + a(2), n >= 6 ? hq_margin + a(5) / 2 : hq_margin);
     case DrawKind::hq_area:
-        return box_of_pairs(c.points.data(), c.points.size() / 2, std::fabs(a(4)) + hq_margin, a(3), true);
+        return box_of_pairs(c.points.data(), c.points.size() / 2, std::fabs(a(4)) + hq_margin, a(3));
     case DrawKind::setimgdim:
     case DrawKind::getpixel: return {};
     }
