@@ -109,6 +109,8 @@ struct CacheRecord {
     int32_t text_box = -1;
     // Image slots drawn into or resized during the record.
     std::set<int32_t> drawn_images;
+    // Image slots the record's blits read from.
+    std::set<int32_t> blitted_images;
     bool rotated_blit = false;
     uint64_t hash = hash_basis;
 

@@ -208,9 +208,14 @@ bool cache_record_call(GfxContext& gfx, Program& program, DrawKind kind, int arg
     if (kind == DrawKind::blit && argc >= 1 && draws_into_framebuffer(first)) {
         cache_go_live(gfx, program, "blit from the framebuffer", Keepable::no);
     }
-    if (kind == DrawKind::setimgdim && argc >= 1 &&
-        gfx.cache.record->drawn_images.count(saturate_to_int32(first)) != 0) {
-        cache_go_live(gfx, program, "image resized after drawing into it", Keepable::yes);
+    if (kind == DrawKind::setimgdim && argc >= 1) {
+        // A skipped call replayed later must find the image as it was.
+        const int32_t slot = saturate_to_int32(first);
+        if (gfx.cache.record->drawn_images.count(slot) != 0) {
+            cache_go_live(gfx, program, "image resized after drawing into it", Keepable::yes);
+        } else if (gfx.cache.record->blitted_images.count(slot) != 0) {
+            cache_go_live(gfx, program, "image resized after a blit from it", Keepable::yes);
+        }
     }
     CacheRecord& record = *gfx.cache.record;
     ++record.call_count;
@@ -229,7 +234,10 @@ bool cache_record_call(GfxContext& gfx, Program& program, DrawKind kind, int arg
     }
 
     hash_call(record, call, gfx.cache.font_generation);
-    if (kind == DrawKind::blit && argc >= 1) hash_blit_source(gfx, record, first);
+    if (kind == DrawKind::blit && argc >= 1) {
+        hash_blit_source(gfx, record, first);
+        if (first >= 0) record.blitted_images.insert(saturate_to_int32(first));
+    }
 
     if (kind == DrawKind::setimgdim) {
         note_drawn_image(gfx, record, saturate_to_int32(first));

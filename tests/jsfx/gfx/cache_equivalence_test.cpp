@@ -105,7 +105,7 @@ private:
         call(p, gfx_cache_begin, {id});
         const int calls = 3 + static_cast<int>(rng() % 12);
         for (int i = 0; i < calls; ++i) {
-            const int op = static_cast<int>(rng() % 26);
+            const int op = static_cast<int>(rng() % 27);
             switch (op) {
             case 0: call(p, gfx_set, {unit(rng), unit(rng), unit(rng), between(rng, 0.3, 1), double(rng() % 3 == 0 ? 1 : 0)}); break;
             case 1: call(p, gfx_rect, {px(), py(), between(rng, 1, 12), between(rng, 1, 10), double(rng() % 2)}); break;
@@ -188,6 +188,10 @@ private:
                 call(p, gfx_blit, {1, 1, 0});
                 break;
             }
+            case 25:
+                p.gfx_x = px(), p.gfx_y = py();
+                call(p, gfx_blit, {1, 1, 0});
+                break;
             default: p.gfx_x = px(), p.gfx_y = py(); break;
             }
         }

@@ -168,6 +168,8 @@ TEST_F(CacheRecordingTest, GoingLiveReplaysWhatWasSkipped) {
          "cache 0: live (blit from the framebuffer)\n", true},
         {"an image resized after drawing into it", [](Program& q) { set_image_dim(q, 0, 16, 16); },
          "cache 0: live (image resized after drawing into it)\n", false},
+        {"an image resized after a blit from it", [](Program& q) { set_image_dim(q, 2, 3, 3); },
+         "cache 0: live (image resized after a blit from it)\n", false},
         {"gfx_loadimg",
          [](Program& q) {
              double slot = 1, file = 0;
@@ -191,6 +193,10 @@ TEST_F(CacheRecordingTest, GoingLiveReplaysWhatWasSkipped) {
             s->begin(64, 48);
             call(s->program, gfx_rect, {0, 0, 64, 48});
             set_image_dim(s->program, 0, 8, 8);
+            set_image_dim(s->program, 2, 6, 6);
+            s->program.gfx_dest = 2;
+            call(s->program, gfx_rect, {1, 1, 4, 4});
+            s->program.gfx_dest = -1;
             *s->program.get_writable_string(1) = "Liberation Sans";
         }
         start_record(rig.cached.gfx, false);
@@ -206,6 +212,8 @@ TEST_F(CacheRecordingTest, GoingLiveReplaysWhatWasSkipped) {
             call(q, gfx_circle, {4, 4, 3, 1});
             q.gfx_dest = -1;
             call(q, gfx_blit, {0, 2, 0});
+            q.gfx_x = 40, q.gfx_y = 30;
+            call(q, gfx_blit, {2, 1, 0});
             call(q, gfx_set, {0.2, 0.8, 0.3});
             c.trigger(q);
             call(q, gfx_rect, {40, 2, 10, 10});
