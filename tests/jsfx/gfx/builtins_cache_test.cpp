@@ -254,6 +254,36 @@ TEST_F(CacheRegionTest, ReadsTheKeptFrameCannotAnswerDrawForReal) {
     }
 }
 
+TEST_F(CacheRegionTest, AReadBeforeTheFramesFirstDrawingIsReal) {
+    // A bracket that leaves no mark, over a grey background. Without the
+    // background, the frame's first drawing is the bracket's, which clears
+    // the framebuffer to black first, though the grey under the bracket
+    // still equals what it was when the frame was kept.
+    std::array<double, 2> reads{};
+    const auto script = [&reads](bool background) {
+        return [&reads, background](Program& p) {
+            if (background) {
+                call(p, gfx_set, {0.5});
+                call(p, gfx_rect, {0, 0, 64, 48});
+            }
+            call(p, gfx_cache_begin, {1});
+            p.gfx_a = 0;
+            call(p, gfx_rect, {10, 10, 4, 4});
+            double r = -1, g, b;
+            p.gfx_x = 12, p.gfx_y = 12;
+            gfx_getpixel(p, &r, &g, &b);
+            reads[p.gfx->cache.disabled ? 1 : 0] = r;
+            call(p, gfx_cache_end, {1, 0, 0, 30, 30});
+        };
+    };
+    rig.frame(script(true));
+    rig.frame(script(true));
+    rig.frame(script(false));
+    EXPECT_EQ(reads[1], 0) << "cleared to black by the rectangle";
+    EXPECT_EQ(reads[0], reads[1]);
+    EXPECT_TRUE(rig.sides_agree());
+}
+
 TEST_F(CacheRegionTest, BracketsDoNotNestAndEndsMustMatch) {
     const CacheRig::Script nested = [](Program& p) {
         call(p, gfx_rect, {0, 0, 64, 48});
