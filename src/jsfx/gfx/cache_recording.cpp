@@ -378,7 +378,10 @@ void cache_replay_call(GfxContext& gfx, Program& program, const DrawCall& call) 
         hq_area_fill(gfx, program, points, call.arg(3), call.arg(4));
         break;
     }
-    case DrawKind::getpixel: gfx.flush_hq(); break;
+    case DrawKind::getpixel:
+        // A read composites the pending fill only when it has a bitmap to read.
+        if (gfx.dest_bitmap(program, false)) gfx.flush_hq();
+        break;
     default: break;
     }
 }

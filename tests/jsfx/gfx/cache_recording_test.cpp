@@ -185,6 +185,16 @@ TEST_F(CacheRecordingTest, GoingLiveReplaysWhatWasSkipped) {
              gfx_getpixel(q, &r, &g, &b);
          },
          "cache 0: live (a pixel read the kept frame cannot answer)\n", false},
+        {"a pixel read of an empty slot between two discs of one style",
+         [](Program& q) {
+             call(q, gfx_hq_disc, {30, 20, 6});
+             double r, g, b;
+             q.gfx_dest = 5;
+             gfx_getpixel(q, &r, &g, &b);  // reads nothing, so composites nothing
+             q.gfx_dest = -1;
+             call(q, gfx_hq_disc, {33, 22, 6});
+         },
+         "cache 0: live (a pixel read the kept frame cannot answer)\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
