@@ -73,9 +73,10 @@ public:
     // draws calls it on its target just before drawing.
     void touch_bitmap(Bitmap* bitmap, Program& program);
     // The bitmap gfx_dest names: the framebuffer below 0 (and above -2), an
-    // image slot 0..1023 that holds an image, else null. A drawing call
-    // while a cache record runs that is not live gets the cache's one-pixel
-    // sink.
+    // image slot 0..1023 that holds an image, else null. A drawing call gets
+    // the cache's one-pixel sink instead while a cache record runs that is
+    // not live, and in place of the framebuffer while a restored region
+    // replays its image drawing.
     Bitmap* dest_bitmap(Program& program, bool drawing);
     // The drawing colour gfx_r, gfx_g, gfx_b with gfx_a2 as alpha, each
     // truncated to 0..255.
