@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "jsfx/convert.h"
+#include "jsfx/gfx/cache_recording.h"
 #include "jsfx/gfx/draw_arcs.h"
 #include "jsfx/gfx/draw_circles.h"
 #include "jsfx/gfx/draw_gradient.h"
@@ -37,12 +38,15 @@ Style style_of(const Program& program) {
 }
 
 // A drawing call's target after the steps every call shares: the context,
-// the trace, and the bitmap gfx_dest names. Null when the call draws nothing.
-// (A call with too few arguments is traced and then draws nothing.)
-Bitmap* call_target(Program& program, const char* name, int argc, double* const* args, int required) {
+// the trace, the cache's record, and the bitmap gfx_dest names. Null when
+// the call draws nothing. (A call with too few arguments is traced and
+// recorded, and then draws nothing.)
+Bitmap* call_target(Program& program, const char* name, DrawKind kind, int argc, double* const* args,
+                    int required) {
     GfxContext* context = program.gfx;
     if (!context) return nullptr;
     GfxContext::trace_gfx_call(name, argc, args, program);
+    if (context->cache.record && cache_record_call(*context, program, kind, argc, args)) return nullptr;
     if (argc < required) return nullptr;
     return context->dest_bitmap(program, true);
 }
@@ -109,7 +113,7 @@ double gfx_set(Program& program, int argc, double* const* args) {
 }
 
 double gfx_rect(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_rect", argc, args, 4);
+    Bitmap* target = call_target(program, "gfx_rect", DrawKind::rect, argc, args, 4);
     if (!target) return 0;
     const std::optional<PixelRect> rect = floored_rect(args);
     if (!rect) return 0;
@@ -124,7 +128,7 @@ double gfx_rect(Program& program, int argc, double* const* args) {
 }
 
 double gfx_line(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_line", argc, args, 4);
+    Bitmap* target = call_target(program, "gfx_line", DrawKind::line, argc, args, 4);
     if (!target) return 0;
     draw_segment(program, target, *args[0], *args[1], *args[2], *args[3], flag(argc, args, 4, true), false);
     return 0;
@@ -132,9 +136,14 @@ double gfx_line(Program& program, int argc, double* const* args) {
 
 double gfx_lineto(Program& program, int argc, double* const* args) {
     GfxContext::trace_gfx_call("gfx_lineto", argc, args, program);
-    if (argc < 2) return argc >= 1 ? *args[0] : 0;
+    const double result = argc >= 1 ? *args[0] : 0;
+    if (!program.gfx) return result;
+    // A skipped line still moves the pen.
+    if (program.gfx->cache.record && cache_record_call(*program.gfx, program, DrawKind::lineto, argc, args)) {
+        return result;
+    }
+    if (argc < 2) return result;
     const double x = *args[0], y = *args[1];
-    if (!program.gfx) return x;
     Bitmap* target = program.gfx->dest_bitmap(program, true);
     if (!target) return x;
     // The exact line runs from the new point back to the pen.
@@ -145,7 +154,7 @@ double gfx_lineto(Program& program, int argc, double* const* args) {
 }
 
 double gfx_circle(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_circle", argc, args, 3);
+    Bitmap* target = call_target(program, "gfx_circle", DrawKind::circle, argc, args, 3);
     if (!target) return 0;
     const double x = *args[0], y = *args[1], r = *args[2];
     const bool fill = flag(argc, args, 3, false);
@@ -167,7 +176,7 @@ double gfx_circle(Program& program, int argc, double* const* args) {
 }
 
 double gfx_arc(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_arc", argc, args, 5);
+    Bitmap* target = call_target(program, "gfx_arc", DrawKind::arc, argc, args, 5);
     if (!target) return 0;
     const double x = *args[0], y = *args[1], r = *args[2], a1 = *args[3], a2 = *args[4];
     const bool aa = flag(argc, args, 5, true);
@@ -184,7 +193,7 @@ double gfx_arc(Program& program, int argc, double* const* args) {
 }
 
 double gfx_triangle(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_triangle", argc, args, 6);
+    Bitmap* target = call_target(program, "gfx_triangle", DrawKind::triangle, argc, args, 6);
     if (!target) return 0;
     const int points = std::min(argc, max_polygon_values) / 2;
     if (program.gfx->hq_on) {
@@ -210,7 +219,7 @@ double gfx_triangle(Program& program, int argc, double* const* args) {
 }
 
 double gfx_roundrect(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_roundrect", argc, args, 5);
+    Bitmap* target = call_target(program, "gfx_roundrect", DrawKind::roundrect, argc, args, 5);
     if (!target) return 0;
     const double x = *args[0], y = *args[1], w = *args[2], h = *args[3];
     if (!(w > 0) || !(h > 0)) return 0;
@@ -229,7 +238,7 @@ double gfx_roundrect(Program& program, int argc, double* const* args) {
 }
 
 double gfx_gradrect(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_gradrect", argc, args, 4);
+    Bitmap* target = call_target(program, "gfx_gradrect", DrawKind::gradrect, argc, args, 4);
     if (!target) return 0;
     const std::optional<PixelRect> rect = floored_rect(args);
     if (!rect) return 0;
@@ -246,6 +255,8 @@ double gfx_gradrect(Program& program, int argc, double* const* args) {
 double gfx_getpixel(Program& program, double* r, double* g, double* b) {
     GfxContext* context = program.gfx;
     if (!context) return *r;
+    // While a record runs, the kept frame may answer the read.
+    if (context->cache.record && cache_read_pixel(*context, program, *r, *g, *b)) return *r;
     Bitmap* target = context->dest_bitmap(program, false);
     if (!target) return *r;
     context->flush_hq();
@@ -254,6 +265,7 @@ double gfx_getpixel(Program& program, double* r, double* g, double* b) {
     *r = static_cast<double>((p >> 16) & 255) / 255.0;
     *g = static_cast<double>((p >> 8) & 255) / 255.0;
     *b = static_cast<double>(p & 255) / 255.0;
+    cache_note_pixel_read(*context, *r, *g, *b);
     return *r;
 }
 

@@ -7,6 +7,7 @@
 #include "jsfx/convert.h"
 #include "jsfx/gfx/blend.h"
 #include "jsfx/gfx/blit.h"
+#include "jsfx/gfx/cache_recording.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/gfx/gfx_coords.h"
 #include "jsfx/gfx/png_loader.h"
@@ -52,7 +53,7 @@ Bitmap& sized_image(GfxContext& gfx, int32_t slot, int32_t w, int32_t h, bool& c
 double set_image_size(GfxContext& gfx, int32_t slot, double w, double h) {
     gfx.flush_hq();
     if (!valid_slot(slot)) return 0;
-    if (gfx.images[slot]) ++gfx.draw_counts[gfx.images[slot].get()];
+    if (gfx.images[slot]) gfx.cache.count_drawing(gfx.images[slot].get());
     int32_t width = image_side(w), height = image_side(h);
     if (width < 1 || height < 1) {
         width = height = 0;
@@ -118,7 +119,7 @@ void blit_image(GfxContext& gfx, Program& p, int argc, double* const* args) {
 
     const int mode = GfxContext::blit_mode(p, from_framebuffer);
     const float opacity = GfxContext::current_opacity(p);
-    if (std::fabs(rotation) > 1e-9) {
+    if (std::fabs(rotation) > min_blit_rotation) {
         rotated_blit(*target, *source, *dx, *dy, *dw, *dh, to_float(srcx), to_float(srcy), to_float(srcw),
                      to_float(srch), to_float(rotation), true, opacity, mode, to_float(rotxoffs), to_float(rotyoffs));
     } else {
@@ -136,7 +137,7 @@ double load_png(GfxContext& gfx, int32_t slot, const uint8_t* data, int64_t size
     bool changed = false;
     Bitmap& image = sized_image(gfx, slot, png->width, png->height, changed);
     if (image.width() != png->width || image.height() != png->height) return -1;
-    ++gfx.draw_counts[&image];
+    gfx.cache.count_drawing(&image);
     for (int32_t y = 0; y < png->height; ++y) {
         std::copy_n(png->pixels.data() + static_cast<size_t>(y) * png->width, png->width, image.row(y));
     }
@@ -145,6 +146,8 @@ double load_png(GfxContext& gfx, int32_t slot, const uint8_t* data, int64_t size
 
 double gfx_setimgdim(Program& p, double* img, double* w, double* h) {
     if (!p.gfx) return 0;
+    double* const args[] = {img, w, h};
+    if (p.gfx->cache.record && cache_record_call(*p.gfx, p, DrawKind::setimgdim, 3, args)) return 0;
     return set_image_size(*p.gfx, saturate_to_int32(*img), *w, *h);
 }
 
@@ -162,14 +165,18 @@ double gfx_getimgdim(Program& p, double* img, double* w, double* h) {
 }
 
 double gfx_blit(Program& p, int argc, double* const* args) {
-    if (!p.gfx || argc < 3) return 0;
-    const double result = *args[0];
+    if (!p.gfx) return 0;
+    const double result = argc >= 3 ? *args[0] : 0;
+    if (p.gfx->cache.record && cache_record_call(*p.gfx, p, DrawKind::blit, argc, args)) return result;
+    if (argc < 3) return 0;
     blit_image(*p.gfx, p, argc, args);
     return result;
 }
 
 double gfx_loadimg(Program& p, double* img, double* file) {
     if (!p.gfx) return -1;
+    // A loaded image is not a drawing call the cache could replay.
+    cache_go_live(*p.gfx, p, "gfx_loadimg", Keepable::no);
     const int32_t slot = saturate_to_int32(*img);
     const EmbeddedFile* found = find_embedded_file(p, *file);
     if (!found) return -1;

@@ -16,6 +16,8 @@ class GfxContext;
 class Program;
 
 inline constexpr int64_t max_image_pixels = int64_t{1} << 27;
+// gfx_blit turns its copy when the rotation is larger than this, in radians.
+inline constexpr double min_blit_rotation = 1e-9;
 
 // (img, w, h): makes or resizes image slot img. Returns 1 when the slot was
 // made or its size changed, else 0; 0 without a context.

@@ -6,6 +6,7 @@
 
 #include "jsfx/convert.h"
 #include "jsfx/gfx/builtin_font.h"
+#include "jsfx/gfx/cache_recording.h"
 #include "jsfx/gfx/font_library.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/gfx/gfx_coords.h"
@@ -16,8 +17,6 @@ namespace jsfx {
 
 namespace {
 
-constexpr int mode_draw = 0;
-constexpr int mode_measure = 2;
 constexpr size_t max_face_length = 127;
 constexpr int max_number_digits = 16;
 constexpr size_t max_number_length = 511;
@@ -59,8 +58,11 @@ uint32_t style_flags(double flags) {
     return word;
 }
 
-void define_font(GfxContext& gfx, FontSlot& slot, std::string face, int32_t size, uint32_t flags) {
-    ++gfx.font_generation;
+void define_font(Program& p, FontSlot& slot, std::string face, int32_t size, uint32_t flags) {
+    GfxContext& gfx = *p.gfx;
+    // Calls recorded so far must draw with the font they were made with.
+    cache_go_live(gfx, p, "font defined", Keepable::yes);
+    ++gfx.cache.font_generation;
     slot.face = std::move(face);
     slot.size = size;
     slot.flags = flags;
@@ -97,7 +99,7 @@ double set_font(Program& p, int argc, double* const* args) {
                                                                            : std::string("Arial");
         const uint32_t flags = argc >= 4 ? style_flags(*args[3]) : 0;
         if (flags != slot.flags || size != slot.size || face != slot.face) {
-            define_font(gfx, slot, std::move(face), size, flags);
+            define_font(p, slot, std::move(face), size, flags);
         }
     }
 
@@ -118,7 +120,7 @@ void draw_text(Program& p, std::string_view text, double* const* args, int argc,
     GfxContext& gfx = *p.gfx;
     Bitmap* target = gfx.dest_bitmap(p, true);
     if (!target || text.empty()) return;
-    if (mode == mode_measure) {
+    if (mode == text_mode_measure) {
         if (argc < 2) return;
         const TextSize size = measure_text(gfx.current_font(), text);
         *args[0] = static_cast<double>(size.width);
@@ -154,34 +156,52 @@ double gfx_measurestr(Program& p, double* str, double* w, double* h) {
     const double result = *str;
     if (!p.gfx) return result;
     double* const args[] = {str, w, h};
-    draw_string(p, args, 3, mode_measure);
+    draw_string(p, args, 3, text_mode_measure);
     return result;
 }
 
 double gfx_drawstr(Program& p, int argc, double* const* args) {
-    GfxContext::trace_gfx_text_call(argc >= 1 ? p.get_string(*args[0]) : nullptr, argc, args, p);
+    const std::string* named = argc >= 1 ? p.get_string(*args[0]) : nullptr;
+    GfxContext::trace_gfx_text_call(named, argc, args, p);
     if (argc < 1) return 0;
     const double result = *args[0];
-    if (p.gfx) draw_string(p, args, argc, mode_draw);
+    if (!p.gfx) return result;
+    if (p.gfx->cache.record) {
+        const std::string text(named ? std::string_view(*named) : bad_string_text);
+        if (cache_record_call(*p.gfx, p, DrawKind::drawstr, argc, args, &text)) return result;
+    }
+    draw_string(p, args, argc, text_mode_draw);
+    cache_fix_text_box(*p.gfx, p);
     return result;
 }
 
-double gfx_drawnumber(Program& p, double* n, double* digits) {
-    const double value = *n;
-    if (!p.gfx) return value;
+namespace {
+
+void draw_number(Program& p, double value, double digits) {
     GfxContext& gfx = *p.gfx;
     Bitmap* target = gfx.dest_bitmap(p, true);
-    if (!target) return value;
+    if (!target) return;
     gfx.flush_hq();
     gfx.touch_bitmap(target, p);
-    const int decimals = std::clamp(saturate_to_int32(*digits + 0.5), 0, max_number_digits);
+    const int decimals = std::clamp(saturate_to_int32(digits + 0.5), 0, max_number_digits);
     const std::string text = format_number(value, decimals);
     const std::optional<int32_t> x = floor_coord(p.gfx_x), y = floor_coord(p.gfx_y);
-    if (!x || !y) return value;
+    if (!x || !y) return;
     const TextBox box{*x, *y, 0, 0};
     p.gfx_x = static_cast<double>(render_text(*target, box, gfx.current_font(), text, GfxContext::current_color(p),
                                               GfxContext::current_opacity(p), GfxContext::current_blend_mode(p),
                                               text_flags::no_clip, nullptr));
+}
+
+}  // namespace
+
+double gfx_drawnumber(Program& p, double* n, double* digits) {
+    const double value = *n;
+    if (!p.gfx) return value;
+    double* const args[] = {n, digits};
+    if (p.gfx->cache.record && cache_record_call(*p.gfx, p, DrawKind::drawnumber, 2, args)) return value;
+    draw_number(p, value, *digits);
+    cache_fix_text_box(*p.gfx, p);
     return value;
 }
 

@@ -16,6 +16,10 @@ class Program;
 // Text drawn and measured in place of a string id that names no string.
 inline constexpr std::string_view bad_string_text = "<bad string>";
 
+// Modes of draw_text and draw_string.
+inline constexpr int text_mode_draw = 0;
+inline constexpr int text_mode_measure = 2;
+
 // (idx [, face, size, flags]): defines slot idx when face (and size, flags)
 // differ from its last definition, then selects it. Returns 1 when a font is
 // selected, 0 when the slot's system font could not be made (the selection

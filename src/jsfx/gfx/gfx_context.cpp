@@ -7,6 +7,7 @@
 
 #include "jsfx/convert.h"
 #include "jsfx/gfx/blend.h"
+#include "jsfx/gfx/cache_recording.h"
 #include "jsfx/gfx/pixel_ops.h"
 #include "jsfx/program.h"
 
@@ -40,10 +41,7 @@ void append_format(std::string& out, const char* format, ...) {
 
 }  // namespace
 
-GfxContext::GfxContext() {
-    const char* cache = std::getenv("JSFX_GFX_CACHE");
-    cache_disabled = cache && cache[0] == '0';
-}
+GfxContext::GfxContext(CacheSetting cache_setting) : cache(cache_setting) {}
 
 GfxContext::~GfxContext() = default;
 
@@ -74,7 +72,14 @@ void GfxContext::begin_frame(Program& program, int32_t width, int32_t height, do
     program.gfx_texth = font_selected && fonts[current_font_index].height >= 1 ? fonts[current_font_index].height : 8;
 }
 
-void GfxContext::end_frame() { flush_hq(); }
+void GfxContext::end_frame() {
+    // A bracket left open draws what it skipped and ends with the frame.
+    if (cache.record && cache.record->program) {
+        cache_go_live(*this, *cache.record->program, "frame ended inside a cache bracket", Keepable::no);
+        cache.record.reset();
+    }
+    flush_hq();
+}
 
 void GfxContext::push_char(int32_t code) {
     while (typed_chars.size() >= max_typed_chars) typed_chars.pop_front();
@@ -107,7 +112,7 @@ void GfxContext::init_gfx_variables(Program& program) {
 
 void GfxContext::touch_bitmap(Bitmap* bitmap, Program& program) {
     if (!bitmap) return;
-    ++draw_counts[bitmap];
+    cache.count_drawing(bitmap);
     if (bitmap == &framebuffer && !framebuffer_cleared) {
         if (program.gfx_clear > -1) clear_framebuffer(program);
         framebuffer_cleared = true;
@@ -125,7 +130,9 @@ Bitmap* GfxContext::dest_bitmap(Program& program, bool drawing) {
         if (slot >= image_count || !images[slot]) return nullptr;
         target = images[slot].get();
     }
-    if (drawing && cache_record && !cache_record->live) target = &cache_sink;
+    if (drawing) {
+        if (Bitmap* sink = cache.drawing_sink(target == &framebuffer)) target = sink;
+    }
     return target;
 }
 

@@ -17,16 +17,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "jsfx/gfx/bitmap.h"
-#include "jsfx/gfx/cache_entry.h"
-#include "jsfx/gfx/cache_record.h"
+#include "jsfx/gfx/draw_cache.h"
 #include "jsfx/gfx/font_slot.h"
 #include "jsfx/gfx/hq_accumulator.h"
 #include "jsfx/gfx/hq_shapes.h"
@@ -44,7 +41,7 @@ public:
     static constexpr int font_count = 128;
     static constexpr size_t max_typed_chars = 256;
 
-    GfxContext();
+    explicit GfxContext(CacheSetting cache_setting = CacheSetting::from_environment);
     ~GfxContext();
     GfxContext(const GfxContext&) = delete;
     GfxContext& operator=(const GfxContext&) = delete;
@@ -54,7 +51,8 @@ public:
     // Starts a frame of width by height pixels at the given scale (1, or the
     // display's whole-number backing scale when gfx_ext_retina is above 0).
     void begin_frame(Program& program, int32_t width, int32_t height, double scale);
-    // Composites the pending anti-aliased fill.
+    // Composites the pending anti-aliased fill. A cache bracket the frame
+    // left open draws what it skipped and is dropped.
     void end_frame();
 
     uint32_t* framebuffer_bits() { return framebuffer.bits(); }
@@ -76,8 +74,10 @@ public:
     // draws calls it on its target just before drawing.
     void touch_bitmap(Bitmap* bitmap, Program& program);
     // The bitmap gfx_dest names: the framebuffer below 0 (and above -2), an
-    // image slot 0..1023 that holds an image, else null. A drawing call
-    // while a cache record runs that is not live gets the one-pixel sink.
+    // image slot 0..1023 that holds an image, else null. A drawing call gets
+    // the cache's one-pixel sink instead while a cache record runs that is
+    // not live, and in place of the framebuffer while a restored region
+    // replays its image drawing.
     Bitmap* dest_bitmap(Program& program, bool drawing);
     // The drawing colour gfx_r, gfx_g, gfx_b with gfx_a2 as alpha, each
     // truncated to 0..255.
@@ -122,12 +122,9 @@ public:
     // --- Fields ----------------------------------------------------------
 
     MenuCallback menu_callback;
-    std::unique_ptr<CacheRecord> cache_record;
-    MemBitmap cache_sink{1, 1, 4};
-    std::map<int32_t, CacheEntry> cache_entries;
-    std::unordered_map<const Bitmap*, uint64_t> draw_counts;
-    uint64_t font_generation = 0;
-    bool cache_disabled = false;
+    // The draw-call cache: its running record, kept entries, and the
+    // drawing counts and font generation its hashes read.
+    DrawCache cache;
     MemBitmap framebuffer{0, 0, 4};
     std::unique_ptr<MemBitmap> blit_temp;
     bool framebuffer_cleared = false;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "jsfx/convert.h"
+#include "jsfx/gfx/cache_recording.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/gfx/hq_shapes.h"
 #include "jsfx/program.h"
@@ -14,19 +15,39 @@ namespace jsfx {
 namespace {
 
 // The steps every built-in here shares before it builds its shape: the
-// context, the trace and the argument count. Returns the context, or null
-// when the call draws nothing.
-GfxContext* begin_call(Program& program, const char* name, int argc, double* const* args, int required) {
+// context, the trace, the cache's record (with the points of an area) and
+// the argument count. Returns the context, or null when the call draws
+// nothing.
+GfxContext* begin_call(Program& program, const char* name, DrawKind kind, int argc, double* const* args,
+                       int required, const std::vector<double>* points = nullptr) {
     GfxContext* context = program.gfx;
     if (!context) return nullptr;
     GfxContext::trace_gfx_call(name, argc, args, program);
+    if (context->cache.record && cache_record_call(*context, program, kind, argc, args, nullptr, points)) {
+        return nullptr;
+    }
     return argc >= required ? context : nullptr;
 }
 
 // begin_call, then the target gfx_dest names; null when nothing is drawn.
-Bitmap* begin_fill(Program& program, const char* name, int argc, double* const* args, int required) {
-    GfxContext* context = begin_call(program, name, argc, args, required);
+Bitmap* begin_fill(Program& program, const char* name, DrawKind kind, int argc, double* const* args, int required) {
+    GfxContext* context = begin_call(program, name, kind, argc, args, required);
     return context ? context->dest_bitmap(program, true) : nullptr;
+}
+
+constexpr int area_arguments = 4;
+
+// The x, y pairs of the points an area call fills, for the cache's record;
+// none when the call fills nothing.
+std::vector<double> area_points_to_record(const Program& program, int argc, double* const* args) {
+    std::vector<double> flat;
+    if (!program.gfx || !program.gfx->cache.record || argc < area_arguments) return flat;
+    const int32_t n = saturate_to_int32(*args[2]);
+    if (n < 2) return flat;
+    const std::vector<HqPoint> points = read_area_points(program, *args[0], *args[1], n);
+    flat.reserve(2 * points.size());
+    for (const HqPoint& p : points) flat.insert(flat.end(), {p.x, p.y});
+    return flat;
 }
 
 double arg(int argc, double* const* args, int i, double absent) { return i < argc ? *args[i] : absent; }
@@ -34,7 +55,7 @@ double arg(int argc, double* const* args, int i, double absent) { return i < arg
 }  // namespace
 
 double gfx_hq_line(Program& program, int argc, double* const* args) {
-    Bitmap* target = begin_fill(program, "gfx_hq_line", argc, args, 5);
+    Bitmap* target = begin_fill(program, "gfx_hq_line", DrawKind::hq_line, argc, args, 5);
     if (!target) return 0;
     const int cap = argc >= 6 ? saturate_to_int32(*args[5]) : hq_cap::round;
     const double width = std::max(*args[4], 0.0);
@@ -46,7 +67,7 @@ double gfx_hq_line(Program& program, int argc, double* const* args) {
 }
 
 double gfx_hq_arc(Program& program, int argc, double* const* args) {
-    Bitmap* target = begin_fill(program, "gfx_hq_arc", argc, args, 6);
+    Bitmap* target = begin_fill(program, "gfx_hq_arc", DrawKind::hq_arc, argc, args, 6);
     if (!target) return 0;
     // Radius and width are limited first: an infinite radius with an
     // infinite width is a band over everything, not inf - inf.
@@ -65,7 +86,7 @@ double gfx_hq_arc(Program& program, int argc, double* const* args) {
 }
 
 double gfx_hq_rrect(Program& program, int argc, double* const* args) {
-    Bitmap* target = begin_fill(program, "gfx_hq_rrect", argc, args, 5);
+    Bitmap* target = begin_fill(program, "gfx_hq_rrect", DrawKind::hq_rrect, argc, args, 5);
     if (!target) return 0;
     GfxContext& context = *program.gfx;
     context.hq_fill(program, target,
@@ -74,7 +95,7 @@ double gfx_hq_rrect(Program& program, int argc, double* const* args) {
 }
 
 double gfx_hq_disc(Program& program, int argc, double* const* args) {
-    Bitmap* target = begin_fill(program, "gfx_hq_disc", argc, args, 3);
+    Bitmap* target = begin_fill(program, "gfx_hq_disc", DrawKind::hq_disc, argc, args, 3);
     if (!target) return 0;
     GfxContext& context = *program.gfx;
     context.hq_fill(program, target, build_disc(context.hq_shape, *args[0] + 0.5, *args[1] + 0.5, *args[2]));
@@ -82,7 +103,8 @@ double gfx_hq_disc(Program& program, int argc, double* const* args) {
 }
 
 double gfx_hq_area(Program& program, int argc, double* const* args) {
-    GfxContext* context = begin_call(program, "gfx_hq_area", argc, args, 4);
+    const std::vector<double> recorded = area_points_to_record(program, argc, args);
+    GfxContext* context = begin_call(program, "gfx_hq_area", DrawKind::hq_area, argc, args, area_arguments, &recorded);
     if (!context) return 0;
     const int32_t n = saturate_to_int32(*args[2]);
     if (n < 2) return 0;

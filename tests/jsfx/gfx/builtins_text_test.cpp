@@ -331,16 +331,16 @@ TEST_F(TextTest, StyleLettersOfTheFlags) {
 }
 
 TEST_F(TextTest, DefinitionsAndTheirDefaults) {
-    const uint64_t generation = gfx.font_generation;
+    const uint64_t generation = gfx.cache.font_generation;
     call(gfx_setfont, {1, text("Arial"), 14});
     EXPECT_EQ(gfx.fonts[0].face, "Arial");
     EXPECT_EQ(gfx.fonts[0].size, 14);
     EXPECT_EQ(gfx.fonts[0].flags, 0u);
-    EXPECT_EQ(gfx.font_generation, generation + 1);
+    EXPECT_EQ(gfx.cache.font_generation, generation + 1);
     const CachedFont* font = gfx.fonts[0].font.get();
 
     call(gfx_setfont, {1, text("Arial"), 14.9});
-    EXPECT_EQ(gfx.font_generation, generation + 1) << "the same definition is not made again";
+    EXPECT_EQ(gfx.cache.font_generation, generation + 1) << "the same definition is not made again";
     call(gfx_setfont, {1, text("Arial")});
     EXPECT_EQ(gfx.fonts[0].size, 10) << "a face without a size means size 10";
     EXPECT_EQ(gfx.fonts[0].font.get(), font) << "a slot keeps its font object";

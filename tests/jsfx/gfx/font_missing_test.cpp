@@ -34,16 +34,16 @@ protected:
 };
 
 TEST_F(FontMissingTest, SlotsFailAndKeepTheBuiltinFont) {
-    const uint64_t generation = gfx.font_generation;
+    const uint64_t generation = gfx.cache.font_generation;
     EXPECT_EQ(call(gfx_setfont, {1, text("Arial"), 14}), 0);
     EXPECT_EQ(gfx.fonts[0].height, 0);
     EXPECT_NE(gfx.fonts[0].font, nullptr) << "the slot keeps its font object for a later definition";
     EXPECT_EQ(gfx.current_font_index, -1) << "the selection stays";
     EXPECT_EQ(program.gfx_texth, 8);
-    EXPECT_EQ(gfx.font_generation, generation + 1);
+    EXPECT_EQ(gfx.cache.font_generation, generation + 1);
 
     EXPECT_EQ(call(gfx_setfont, {1, text("Arial"), 14}), 0) << "the same definition is not retried";
-    EXPECT_EQ(gfx.font_generation, generation + 1);
+    EXPECT_EQ(gfx.cache.font_generation, generation + 1);
     EXPECT_EQ(call(gfx_setfont, {1}), 0);
     gfx.begin_frame(program, 100, 20, 1);
     EXPECT_EQ(program.gfx_texth, 8);

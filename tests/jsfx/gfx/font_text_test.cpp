@@ -75,13 +75,13 @@ TEST_F(FontTextTest, SlotHeightIsTheSize) {
     EXPECT_EQ(program.gfx_texth, 14) << "a frame start takes the selected slot's height";
     EXPECT_EQ(measure("Hello").second, 14);
 
-    const uint64_t generation = gfx.font_generation;
+    const uint64_t generation = gfx.cache.font_generation;
     use_font(14);
-    EXPECT_EQ(gfx.font_generation, generation);
+    EXPECT_EQ(gfx.cache.font_generation, generation);
     call(gfx_setfont, {0});
     EXPECT_EQ(call(gfx_setfont, {1}), 1) << "a defined slot is selected again without a definition";
     EXPECT_EQ(program.gfx_texth, 14);
-    EXPECT_EQ(gfx.font_generation, generation);
+    EXPECT_EQ(gfx.cache.font_generation, generation);
 }
 
 TEST_F(FontTextTest, SmallAndHostileSizes) {

@@ -62,8 +62,8 @@ TEST_F(GfxContextTest, NewContext) {
     EXPECT_EQ(gfx.framebuffer_width(), 0);
     EXPECT_EQ(gfx.framebuffer_height(), 0);
     EXPECT_EQ(gfx.framebuffer_bits(), nullptr);
-    EXPECT_EQ(gfx.cache_sink.width(), 1);
-    EXPECT_EQ(gfx.cache_sink.height(), 1);
+    EXPECT_EQ(gfx.cache.sink.width(), 1);
+    EXPECT_EQ(gfx.cache.sink.height(), 1);
     EXPECT_EQ(gfx.window_state, 7);
     EXPECT_EQ(gfx.current_font_index, -1);
     EXPECT_EQ(gfx.ui_scale, 1);
@@ -174,8 +174,8 @@ TEST_F(GfxContextTest, OnlyTheFirstDrawingOfAFrameClears) {
     gfx.touch_bitmap(&gfx.framebuffer, program);
     EXPECT_EQ(pixel(), marker);
     gfx.end_frame();
-    EXPECT_EQ(gfx.draw_counts[&gfx.framebuffer], 2u);
-    EXPECT_EQ(gfx.draw_counts[gfx.images[0].get()], 1u);
+    EXPECT_EQ(gfx.cache.draw_counts[&gfx.framebuffer], 2u);
+    EXPECT_EQ(gfx.cache.draw_counts[gfx.images[0].get()], 1u);
 }
 
 struct SizeCase {
@@ -288,13 +288,13 @@ TEST_F(GfxContextTest, TargetFromGfxDest) {
 
 TEST_F(GfxContextTest, CacheRecordThatIsNotLiveDrawsIntoTheSink) {
     frame(4, 4);
-    gfx.cache_record = std::make_unique<CacheRecord>();
+    gfx.cache.record = std::make_unique<CacheRecord>();
     program.gfx_dest = -1;
-    EXPECT_EQ(gfx.dest_bitmap(program, true), &gfx.cache_sink);
+    EXPECT_EQ(gfx.dest_bitmap(program, true), &gfx.cache.sink);
     EXPECT_EQ(gfx.dest_bitmap(program, false), &gfx.framebuffer);  // reads see the real bitmap
     program.gfx_dest = 9;  // names nothing: no sink either
     EXPECT_EQ(gfx.dest_bitmap(program, true), nullptr);
-    gfx.cache_record->live = true;
+    gfx.cache.record->live = true;
     program.gfx_dest = -1;
     EXPECT_EQ(gfx.dest_bitmap(program, true), &gfx.framebuffer);
 }
@@ -371,7 +371,7 @@ TEST(GfxContextEnvironmentTest, CacheDisabledWhenTheVariableStartsWithZero) {
         } else {
             unsetenv("JSFX_GFX_CACHE");
         }
-        EXPECT_EQ(GfxContext().cache_disabled, c.disabled) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(GfxContext().cache.disabled, c.disabled) << (c.value ? c.value : "(unset)");
     }
     if (saved) {
         setenv("JSFX_GFX_CACHE", saved_value.c_str(), 1);
