@@ -181,19 +181,19 @@ TEST(EditorLayout, ScaleComesFromZoomOnlyWhenTheHostResizes) {
 TEST(EditorLayout, FontsAreDefinedOnlyWhenTheScaleChanges) {
     EditorRig rig;
     rig.frames(2);
-    const uint64_t settled = rig.gfx().font_generation;
+    const uint64_t settled = rig.gfx().cache.font_generation;
     rig.frames(3);
-    EXPECT_EQ(rig.gfx().font_generation, settled);
+    EXPECT_EQ(rig.gfx().cache.font_generation, settled);
     EXPECT_EQ(rig.gfx().fonts[0].size, 18);  // slot 1
 
     rig.zoom = 1.25;
     rig.frame();
-    EXPECT_EQ(rig.gfx().font_generation, settled + 10);
+    EXPECT_EQ(rig.gfx().cache.font_generation, settled + 10);
     EXPECT_EQ(rig.gfx().fonts[0].size, 22);  // 18 x 1.25, whole pixels
     EXPECT_EQ(rig.gfx().fonts[10].size, 13);  // slot 11: 11 x 1.25
     EXPECT_FALSE(rig.gfx().fonts[8].font);    // slot 9 is never defined
     rig.frames(3);
-    EXPECT_EQ(rig.gfx().font_generation, settled + 10);
+    EXPECT_EQ(rig.gfx().cache.font_generation, settled + 10);
 }
 
 TEST(EditorLayout, CursorIsSentOnlyWhenItChanges) {
