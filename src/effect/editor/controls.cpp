@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/editor/editor_ids.h"
 #include "effect/editor/script_bits.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
@@ -19,6 +20,8 @@
 
 namespace jsfx {
 
+using namespace editor;
+
 using script::cell;
 using script::equal;
 using script::flush;
@@ -26,12 +29,6 @@ using script::truth;
 
 namespace {
 
-constexpr double mode_parameter = 1;
-constexpr double input_fader = 41;
-constexpr double output_fader = 42;
-constexpr double input_gain_parameter = 10;
-constexpr double output_gain_parameter = 8;
-constexpr double end_of_edit = 1;
 constexpr double knob_slots = 4;
 constexpr double double_click_window = 0.35;  // seconds from press to press
 constexpr double fine_factor = 0.2;           // Control or Shift held
@@ -91,9 +88,9 @@ void Kaltrop_Program::click_controls() {
         return;
     }
     if (hover_mode >= 0) {
-        param_set(mode_parameter, hover_mode);
-        param_automate(mode_parameter, end_of_edit);
-        cell(*this, touched + mode_parameter) = 0;
+        param_set(release_mode_param, hover_mode);
+        param_automate(release_mode_param, end_of_edit);
+        cell(*this, touched + release_mode_param) = 0;
         press = 0;
         return;
     }
@@ -146,7 +143,7 @@ void Kaltrop_Program::drag_wheel_release() {
     if (truth(mouse_wheel) && !truth(drag_id) && !truth(pm_open) && (truth(hover_fad) || hover_knob >= 0)) {
         const double notches = mouse_wheel / wheel_notch;
         if (truth(hover_fad)) {
-            wn = equal(hover_fad, input_fader) ? input_gain_parameter : output_gain_parameter;
+            wn = equal(hover_fad, input_fader) ? input_gain_param : output_gain_param;
             wv = flush(param_value(wn) + notches * (fine < 1 ? fader_fine_notch_db : fader_notch_db));
         } else {
             wn = knob_param(hover_knob);
@@ -179,7 +176,7 @@ void Kaltrop_Program::draw_controls() {
     double font = pill_font;
     double* font_args[] = {&font};
     gfx_setfont(*this, 1, font_args);
-    mode_ui = flush(std::floor(param_value(mode_parameter) + 0.5));  // as the Release knob reads it
+    mode_ui = flush(std::floor(param_value(release_mode_param) + 0.5));  // as the Release knob reads it
     const double radius = mode_h / 2;
     set_color(tk_pill);
     fill_rrect(mode_x, mode_y, 3 * mode_w, mode_h, radius);
@@ -197,8 +194,8 @@ void Kaltrop_Program::draw_controls() {
     for (int i = 0; i < knob_slots; ++i) draw_knob(i, std::floor(cx0 + (i + 0.5) * slot_w), knob_y, knob_r);
 
     // Faders.
-    draw_fader(fin_x, in_literal, input_gain_parameter, input_fader);
-    draw_fader(fout_x, out_literal, output_gain_parameter, output_fader);
+    draw_fader(fin_x, in_literal, input_gain_param, input_fader);
+    draw_fader(fout_x, out_literal, output_gain_param, output_fader);
 }
 
 }  // namespace jsfx

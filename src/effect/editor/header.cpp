@@ -4,6 +4,7 @@
 // and the drawing of the band.
 #include <cmath>
 
+#include "effect/editor/editor_ids.h"
 #include "effect/kaltrop_presets.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
@@ -13,6 +14,8 @@
 
 namespace jsfx {
 
+using namespace editor;
+
 using script::cell;
 using script::equal;
 using script::flush;
@@ -20,17 +23,11 @@ using script::truth;
 
 namespace {
 
-constexpr double end_of_edit = 1;
 constexpr int theme_count = 3;
 constexpr double arrow_zone = 18;     // r: the pill's left and right ends step the presets
 constexpr double menu_factory = 1;    // preset menu columns
 constexpr double menu_user = 2;
-constexpr double menu_preset = 1;     // pm_open values
-constexpr double menu_save = 2;
 
-constexpr double title_font = 1;
-constexpr double version_font = 4;
-constexpr double button_font = 3;
 
 constexpr double a_literal = 10074;          // "A"
 constexpr double b_literal = 10075;          // "B"
@@ -80,7 +77,7 @@ void Kaltrop_Program::header_click() {
         } else if (mx >= preset_x + preset_w - arrow_zone * r) {
             kaltrop::fact_step(*this, 1);
         } else {
-            pm_open = menu_preset;
+            pm_open = menu_presets;
             pm_cat = kaltrop::current_user_slot(*this) >= 0 ? menu_user : menu_factory;
         }
     } else if (save_x <= mx && mx < save_x + save_w) {

@@ -5,6 +5,7 @@
 // window scale) and gfx_site_req (open the maker's web site).
 #include <cmath>
 
+#include "effect/editor/editor_ids.h"
 #include "effect/editor/script_call.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
@@ -13,6 +14,8 @@
 #include "jsfx/gfx/builtins_text.h"
 
 namespace jsfx {
+
+using namespace editor;
 
 using script::call;
 using script::cell;
@@ -37,8 +40,6 @@ constexpr double tip_themes = 134;
 constexpr double tip_help = 135;
 constexpr double tip_title = 137;
 
-constexpr double input_fader = 41;
-constexpr double output_fader = 42;
 constexpr double knob_widgets = 4;  // widget ids 1..4 are the knob slots 0..3
 
 constexpr double question_literal = 10082;     // "?"
@@ -63,11 +64,7 @@ constexpr double window_scales[] = {0.5, 0.75, 1, 1.25, 1.5};
 constexpr int size_pills = 5;
 constexpr int language_pills = 2;
 constexpr double chosen_scale_tolerance = 0.015;
-constexpr double hidden = -10000;  // the mouse, moved away from what the box covers
 
-constexpr double title_font = 1;
-constexpr double button_font = 3;
-constexpr double version_font = 4;
 constexpr double small_font = 5;
 constexpr double tagline_font = 7;
 constexpr double help_font = 10;
@@ -216,8 +213,8 @@ double Kaltrop_Program::about_input() {
             show_about = 0;
     }
     press = 0;
-    mx = hidden;
-    my = hidden;
+    mx = hidden_mouse;
+    my = hidden_mouse;
     mouse_wheel = 0;
     return 0;
 }

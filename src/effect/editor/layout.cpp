@@ -6,22 +6,18 @@
 // scale. Values are the ones at 550 x 440 and r = 1.
 #include <cmath>
 
+#include "effect/editor/editor_ids.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/gfx/builtins_text.h"
 
 namespace jsfx {
 
+using namespace editor;
+
 using script::flush;
 using script::max;
 using script::min;
-
-namespace {
-
-constexpr double title_font = 1;
-constexpr double button_font = 3;
-
-}  // namespace
 
 void Kaltrop_Program::layout() {
     const double w = gfx_w;

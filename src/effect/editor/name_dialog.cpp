@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "effect/editor/editor_ids.h"
 #include "effect/editor/script_call.h"
 #include "effect/kaltrop_presets.h"
 #include "effect/kaltrop_program.h"
@@ -29,6 +30,8 @@
 
 namespace jsfx {
 
+using namespace editor;
+
 using script::call;
 using script::cell;
 using script::equal;
@@ -41,18 +44,14 @@ constexpr double name_edit_id = string_ids::named_base + Kaltrop_Program::name_e
 constexpr double name_show_id = string_ids::named_base + Kaltrop_Program::name_show_string;
 
 constexpr double user_format_literal = 10051;  // "User %d"
-constexpr double arial_literal = 10052;
 // English and Russian texts: {English, Russian}.
 constexpr double title_literals[] = {10054, 10053};        // "Preset name"
 constexpr double placeholder_literals[] = {10056, 10055};  // "Enter a name..."
-constexpr double cancel_literals[] = {10058, 10057};       // "Cancel"
 constexpr double save_literals[] = {10060, 10059};         // "Save"
 
 constexpr double key_escape = 27;
 constexpr double key_enter = 13;
-constexpr int64_t left_button = 1;
 constexpr int64_t any_button = 1 | 2 | 64;  // left, right, middle
-constexpr double hidden = -10000;           // the mouse, moved away from the editor
 constexpr double min_scale = 0.5;
 
 constexpr double font_slot = 19;
@@ -329,8 +328,8 @@ double Kaltrop_Program::name_frame_begin() {
         name_modal = truth(name_release_wait) ? 1 : 0;
     }
     if (truth(name_modal)) {
-        mouse_x = hidden;
-        mouse_y = hidden;
+        mouse_x = hidden_mouse;
+        mouse_y = hidden_mouse;
         mouse_cap = 0;
         mouse_wheel = 0;
     }

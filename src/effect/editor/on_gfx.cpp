@@ -3,6 +3,7 @@
 // own steps (scale and fonts, the mouse, the cursor) follow it here.
 #include <cstdint>
 
+#include "effect/editor/editor_ids.h"
 #include "effect/editor/script_bits.h"
 #include "effect/kaltrop_presets.h"
 #include "effect/kaltrop_program.h"
@@ -13,12 +14,13 @@
 
 namespace jsfx {
 
+using namespace editor;
+
 using script::flush;
 using script::truth;
 
 namespace {
 
-constexpr double arial_literal = 10052;  // "Arial"
 constexpr double bold = 'b';
 
 struct FontRow {
@@ -38,7 +40,6 @@ constexpr double arrow_cursor = 32512;
 constexpr double vertical_cursor = 32645;
 constexpr double hand_cursor = 32649;
 constexpr double hand_class = 51;  // the "?" button and the release-mode pills
-constexpr int64_t left_button = 1;  // of mouse_cap
 
 }  // namespace
 

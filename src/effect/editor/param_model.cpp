@@ -9,6 +9,7 @@
 // reaches a mapping or a drawing.
 #include <cmath>
 
+#include "effect/editor/editor_ids.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/builtins_slider.h"
@@ -16,6 +17,8 @@
 #include "jsfx/shared_cell.h"
 
 namespace jsfx {
+
+using namespace editor;
 
 using script::cell;
 using script::equal;
@@ -28,11 +31,6 @@ constexpr int first_param = 1;
 constexpr int last_param = 10;
 constexpr double knob_widget_first = 1;  // knob slots 0..3 are widgets 1..4
 constexpr double knob_widget_last = 4;
-constexpr double in_fader_widget = 41;
-constexpr double out_fader_widget = 42;
-constexpr double release_mode_param = 1;
-constexpr double input_gain_param = 10;
-constexpr double output_gain_param = 8;
 constexpr double release_knob_slot = 3;
 constexpr double first_release_param = 5;  // Release Sustain; Scale and Time follow
 
@@ -100,8 +98,8 @@ double Kaltrop_Program::knob_param(double k) {
 
 double Kaltrop_Program::widget_param(double id) {
     if (id >= knob_widget_first && id <= knob_widget_last) return knob_param(id - 1);
-    if (equal(id, in_fader_widget)) return input_gain_param;
-    if (equal(id, out_fader_widget)) return output_gain_param;
+    if (equal(id, input_fader)) return input_gain_param;
+    if (equal(id, output_fader)) return output_gain_param;
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/editor/editor_ids.h"
 #include "effect/editor/script_call.h"
 #include "effect/kaltrop_presets.h"
 #include "effect/kaltrop_program.h"
@@ -21,6 +22,8 @@
 
 namespace jsfx {
 
+using namespace editor;
+
 using script::call;
 using script::cell;
 using script::equal;
@@ -29,10 +32,6 @@ using script::truth;
 
 namespace {
 
-constexpr double menu_closed = 0;
-constexpr double menu_presets = 1;
-constexpr double menu_save = 2;
-constexpr double menu_confirm = 3;
 constexpr double category_default = 0;
 constexpr double category_factory = 1;
 constexpr double category_user = 2;
@@ -52,7 +51,6 @@ constexpr double save_as_new_literal = 10089;                  // "+  Save as ne
 // {English, Russian}
 constexpr double delete_title_literals[] = {10091, 10090};
 constexpr double delete_warning_literals[] = {10093, 10092};
-constexpr double cancel_literals[] = {10058, 10057};
 constexpr double delete_literals[] = {10095, 10094};
 
 constexpr double row_font = 11;
