@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# A test that hangs fails after this many seconds instead of stalling the run.
+test_timeout=600
 
 # A free display chosen by the server itself (-displayfd); -noreset keeps it
 # from resetting whenever its last client leaves, which would fail the next
@@ -26,12 +28,12 @@ export DISPLAY=":$(head -n1 "$xvfb_dir/display")"
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j"$jobs"
-ctest --test-dir build/release --output-on-failure -j"$jobs"
+ctest --test-dir build/release --output-on-failure -j"$jobs" --timeout "$test_timeout"
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALTROP_SANITIZE=ON -DKALTROP_BENCH=OFF
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+  ctest --test-dir build/sanitize --output-on-failure -j"$jobs" --timeout "$test_timeout"
 
 # The tests where threads share a program, under ThreadSanitizer: any data race fails the run.
 tsan_tests=(
@@ -43,7 +45,7 @@ tsan_tests=(
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DKALTROP_BENCH=OFF
 cmake --build build/tsan -j"$jobs" --target "${tsan_tests[@]}"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure \
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure --timeout "$test_timeout" \
   -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 
 # Bounded fuzzing of the parsers that read outside input.

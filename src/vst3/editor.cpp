@@ -94,7 +94,7 @@ bool Editor::open(void* parent) {
     view_->set_platform(window_.get());
     window_->set_paint_handler([this] { view_->draw(); });
     window_->set_resize_handler([this](int32_t width, int32_t height) { view_->set_size(width, height); });
-    window_->set_event_sink(x11::make_input_sink(*window_, *view_));
+    window_->set_event_sink(x11::make_input_sink(*window_, make_view_input(*view_)));
     fd_watch_ = FdWatch::create(run_loop_, window_->fd(), [this] { on_window_events(); });
     if (!fd_watch_ || !view_->timer() || !view_->timer()->attach(run_loop_)) {
         trace_failure("the run loop refused the window's socket or timer");

@@ -13,12 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/view_input_events.h"
+
 namespace jsfx {
 class GfxContext;
 class Program;
 }  // namespace jsfx
 
 namespace jsfx::vst3 {
+
+using platform::CursorShape;
+using platform::KeyAction;
+using platform::KeyEvent;
+using platform::KeyResult;
+using platform::MouseButton;
+using platform::ViewInputHandler;
+using platform::VirtualKey;
 
 // mouse_cap bits of the buttons.
 inline constexpr int32_t mouse_cap_left = 1;
@@ -28,10 +38,6 @@ inline constexpr int32_t mouse_cap_buttons = mouse_cap_left | mouse_cap_right | 
 
 // Wheel units per notch, as the program's mouse_wheel counts them.
 inline constexpr double wheel_units_per_notch = 120;
-
-// A mouse button as the window reports it; `other` stands for a state that
-// names no single known button (two at once, or an unknown one).
-enum class MouseButton { left, right, middle, other };
 
 // The pointer and button state a view collects between frames.
 struct PointerInput {
@@ -71,59 +77,14 @@ int32_t mouse_cap(const PointerInput& input, int32_t modifier_bits);
 
 // --- Keyboard ------------------------------------------------------------
 
-// The virtual keys a key event may carry. The numbers are the VST 3 virtual
-// key codes, which hosts that forward keys to the view hand to onKeyDown.
-enum class VirtualKey : int16_t {
-    none = 0,
-    back = 1,
-    tab = 2,
-    clear = 3,
-    return_key = 4,
-    pause = 5,
-    escape = 6,
-    space = 7,
-    next = 8,
-    end = 9,
-    home = 10,
-    left = 11,
-    up = 12,
-    right = 13,
-    down = 14,
-    page_up = 15,
-    page_down = 16,
-    select = 17,
-    print = 18,
-    enter = 19,
-    snapshot = 20,
-    insert = 21,
-    del = 22,
-};
-
 // A VST 3 virtual key code (onKeyDown's keyCode) as a VirtualKey; codes
 // outside the known range give `none`.
 VirtualKey virtual_key_from_code(int32_t code);
-
-enum class KeyAction { down, up };
-
-struct KeyEvent {
-    KeyAction action = KeyAction::down;
-    VirtualKey key = VirtualKey::none;
-    // The Unicode code point the key types, 0 when it types none.
-    uint32_t character = 0;
-    bool shift = false;
-};
 
 // The code the program sees for a key: the named keys' codes ('left',
 // 'pgup' as big-endian packed letters), else the character from 32 to
 // 0x10FFFF, else 0.
 int32_t key_code(VirtualKey key, uint32_t character);
-
-struct KeyResult {
-    // The code handed to the program (0: the event was ignored).
-    int32_t code = 0;
-    // The view keeps the event; otherwise it goes on to the host.
-    bool consumed = false;
-};
 
 // A key event: marks a frame as due, queues the code on a press and keeps
 // the held-key set. The event is consumed only while the program takes keys
@@ -150,35 +111,12 @@ bool drop_files(PointerInput& input, GfxContext& gfx, double x, double y, std::v
 
 // --- Cursor --------------------------------------------------------------
 
-enum class CursorShape { arrow, resize_left_right, resize_up_down, size_all, hand };
-
 // The shape for a gfx_setcursor id; unknown ids give the arrow.
 CursorShape cursor_shape(int32_t cursor_id);
 
 // --- The view's side of the window's input ---------------------------------
 
 class View;
-
-// What the window's event code drives, in the view's units. The view's
-// implementation (make_view_input) applies the functions above to the view's
-// `input`, traces when JSFX_VIEW_TRACE is set, and runs a frame after a drop.
-class ViewInputHandler {
-public:
-    virtual ~ViewInputHandler() = default;
-    virtual void mouse_down(double x, double y, MouseButton button) = 0;
-    virtual void mouse_up(double x, double y, MouseButton button) = 0;
-    // Also the drag-out guard, which never starts a drag in this plug-in.
-    virtual void mouse_move(double x, double y) = 0;
-    virtual void mouse_exit() = 0;
-    virtual void mouse_cancel() = 0;
-    virtual void mouse_wheel(double x, double y, double notches) = 0;
-    virtual KeyResult key(const KeyEvent& event) = 0;
-    // A drop opens an interaction first, so the script's reaction forms one
-    // undo step; true when paths were taken (a frame then ran).
-    virtual bool drop(std::vector<std::string> paths, double x, double y) = 0;
-    // The cursor for the program's gfx_setcursor id (the arrow without a program).
-    virtual CursorShape cursor() const = 0;
-};
 
 std::unique_ptr<ViewInputHandler> make_view_input(View& view);
 

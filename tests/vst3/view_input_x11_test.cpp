@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(window) << error;
         open_view(200, 150);
         view->set_platform(window.get());
-        window->set_event_sink(x11::make_input_sink(*window, *view));
+        window->set_event_sink(x11::make_input_sink(*window, vst3::make_view_input(*view)));
         const uint32_t position[] = {uint32_t(editor_x), uint32_t(editor_y)};
         xcb_configure_window(display.connection(), window->window_id(),
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);

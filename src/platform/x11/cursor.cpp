@@ -37,7 +37,7 @@ CursorSet::~CursorSet() {
     }
 }
 
-xcb_cursor_t CursorSet::cursor(vst3::CursorShape shape) {
+xcb_cursor_t CursorSet::cursor(platform::CursorShape shape) {
     const auto index = static_cast<size_t>(shape);
     if (index >= shape_count) return XCB_NONE;
     if (loaded_[index]) return cursors_[index];
@@ -76,7 +76,7 @@ xcb_cursor_t CursorSet::cursor(vst3::CursorShape shape) {
     return cursors_[index];
 }
 
-void CursorSet::show(xcb_window_t window, vst3::CursorShape shape) {
+void CursorSet::show(xcb_window_t window, platform::CursorShape shape) {
     if (shown_any_ && shown_ == shape) return;
     const uint32_t value = cursor(shape);
     xcb_change_window_attributes(connection_, window, XCB_CW_CURSOR, &value);

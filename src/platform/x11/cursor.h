@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "vst3/view_input.h"
+#include "platform/view_input_events.h"
 
 namespace jsfx::x11 {
 
@@ -19,9 +19,9 @@ public:
 
     // The cursor of a shape; XCB_NONE (the parent's cursor) only when
     // neither the theme nor the core font has it.
-    xcb_cursor_t cursor(vst3::CursorShape shape);
+    xcb_cursor_t cursor(platform::CursorShape shape);
     // Shows the shape's cursor on `window` when it is not shown there already.
-    void show(xcb_window_t window, vst3::CursorShape shape);
+    void show(xcb_window_t window, platform::CursorShape shape);
 
 private:
     static constexpr size_t shape_count = 5;
@@ -31,7 +31,7 @@ private:
     std::array<xcb_cursor_t, shape_count> cursors_{};
     std::array<bool, shape_count> loaded_{};
     bool shown_any_ = false;
-    vst3::CursorShape shown_ = vst3::CursorShape::arrow;
+    platform::CursorShape shown_ = platform::CursorShape::arrow;
 };
 
 }  // namespace jsfx::x11

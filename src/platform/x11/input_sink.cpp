@@ -15,7 +15,7 @@ namespace jsfx::x11 {
 
 namespace {
 
-using vst3::MouseButton;
+using platform::MouseButton;
 
 constexpr xcb_button_t button_left = 1;
 constexpr xcb_button_t button_middle = 2;
@@ -35,7 +35,7 @@ MouseButton mouse_button(xcb_button_t button) {
 
 class InputSink final : public EventSink {
 public:
-    InputSink(EditorWindow& window, std::unique_ptr<vst3::ViewInputHandler> view)
+    InputSink(EditorWindow& window, std::unique_ptr<platform::ViewInputHandler> view)
         : window_(window),
           c_(window.connection().get()),
           id_(window.window().id()),
@@ -69,9 +69,9 @@ public:
                 if (leave.mode == XCB_NOTIFY_MODE_NORMAL) view_->mouse_exit();
                 break;
             }
-            case XCB_KEY_PRESS: on_key(reinterpret_cast<const xcb_key_press_event_t&>(event), vst3::KeyAction::down); break;
+            case XCB_KEY_PRESS: on_key(reinterpret_cast<const xcb_key_press_event_t&>(event), platform::KeyAction::down); break;
             case XCB_KEY_RELEASE:
-                on_key(reinterpret_cast<const xcb_key_release_event_t&>(event), vst3::KeyAction::up);
+                on_key(reinterpret_cast<const xcb_key_release_event_t&>(event), platform::KeyAction::up);
                 break;
             default: break;
         }
@@ -94,7 +94,7 @@ public:
         request.y = static_cast<int32_t>(std::lround(y));
         if (keyboard_) {
             request.translate_key = [this](xcb_keycode_t code, uint16_t state) {
-                return keyboard_->translate(code, state, vst3::KeyAction::down);
+                return keyboard_->translate(code, state, platform::KeyAction::down);
             };
         }
         request.other_event = [this](const xcb_generic_event_t& event) { handle_event(event); };
@@ -124,21 +124,21 @@ private:
         view_->mouse_up(event.event_x, event.event_y, mouse_button(event.detail));
     }
 
-    void on_key(const xcb_key_press_event_t& event, vst3::KeyAction action) {
+    void on_key(const xcb_key_press_event_t& event, platform::KeyAction action) {
         state_ = event.state;
-        vst3::KeyResult result;
+        platform::KeyResult result;
         if (keyboard_) result = view_->key(keyboard_->translate(event.detail, event.state, action));
         if (!result.consumed) pass_to_host(event, action);
     }
 
     // The key goes to the host's window, and up from there to the first
     // ancestor that listens for keys.
-    void pass_to_host(const xcb_key_press_event_t& event, vst3::KeyAction action) {
+    void pass_to_host(const xcb_key_press_event_t& event, platform::KeyAction action) {
         const xcb_window_t parent = window_.window().parent();
         xcb_key_press_event_t passed = event;
         passed.event = parent;
         passed.child = XCB_NONE;
-        const uint32_t mask = action == vst3::KeyAction::down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+        const uint32_t mask = action == platform::KeyAction::down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
         xcb_send_event(c_, 1, parent, mask, reinterpret_cast<const char*>(&passed));
         xcb_flush(c_);
     }
@@ -146,7 +146,7 @@ private:
     EditorWindow& window_;
     xcb_connection_t* c_;
     xcb_window_t id_;
-    std::unique_ptr<vst3::ViewInputHandler> view_;
+    std::unique_ptr<platform::ViewInputHandler> view_;
     std::unique_ptr<Keyboard> keyboard_;
     CursorSet cursors_;
     XdndTarget xdnd_;
@@ -156,7 +156,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<EventSink> make_input_sink(EditorWindow& window, std::unique_ptr<vst3::ViewInputHandler> view) {
+std::unique_ptr<EventSink> make_input_sink(EditorWindow& window, std::unique_ptr<platform::ViewInputHandler> view) {
     return std::make_unique<InputSink>(window, std::move(view));
 }
 

@@ -13,20 +13,12 @@
 #include <memory>
 
 #include "platform/x11/event_sink.h"
-#include "vst3/view_input.h"
-
-namespace jsfx::vst3 {
-class View;
-}
+#include "platform/view_input_events.h"
 
 namespace jsfx::x11 {
 
 class EditorWindow;
 
-std::unique_ptr<EventSink> make_input_sink(EditorWindow& window, std::unique_ptr<vst3::ViewInputHandler> view);
-
-inline std::unique_ptr<EventSink> make_input_sink(EditorWindow& window, vst3::View& view) {
-    return make_input_sink(window, vst3::make_view_input(view));
-}
+std::unique_ptr<EventSink> make_input_sink(EditorWindow& window, std::unique_ptr<platform::ViewInputHandler> view);
 
 }  // namespace jsfx::x11

@@ -15,7 +15,7 @@ namespace jsfx::x11 {
 
 namespace {
 
-using vst3::VirtualKey;
+using platform::VirtualKey;
 
 // Core state masks name the eight real modifiers in this order; the keymap
 // is asked for their indices by these names.
@@ -183,7 +183,7 @@ bool Keyboard::handle_event(const xcb_generic_event_t& event) {
     return true;
 }
 
-vst3::KeyEvent Keyboard::translate(xcb_keycode_t keycode, uint16_t state, vst3::KeyAction action) const {
+platform::KeyEvent Keyboard::translate(xcb_keycode_t keycode, uint16_t state, platform::KeyAction action) const {
     // Control and Alt pick no character: they are left out of the lookup.
     const uint16_t lookup_state = state & ~(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
     xkb_mod_mask_t mods = 0;
@@ -196,7 +196,7 @@ vst3::KeyEvent Keyboard::translate(xcb_keycode_t keycode, uint16_t state, vst3::
     xkb_state_update_mask(state_.get(), mods, 0, 0, 0, 0, group);
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state_.get(), keycode);
 
-    vst3::KeyEvent key;
+    platform::KeyEvent key;
     key.action = action;
     key.key = virtual_key_from_keysym(keysym);
     key.character = xkb_keysym_to_utf32(keysym);

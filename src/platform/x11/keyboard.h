@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "vst3/view_input.h"
+#include "platform/view_input_events.h"
 
 namespace jsfx::x11 {
 
 // The virtual key of a key symbol (keypad keys included), `none` for keys
 // that only type a character.
-vst3::VirtualKey virtual_key_from_keysym(xkb_keysym_t keysym);
+platform::VirtualKey virtual_key_from_keysym(xkb_keysym_t keysym);
 
 // mouse_cap modifier bits of a core event's state mask (Control 4, Shift 8,
 // Alt 16, Super 32).
@@ -48,7 +48,7 @@ public:
     // The key event of an X key press or release: the key code read in the
     // layout group and with the modifiers of the event's state. Control and
     // Alt do not change the character (Control+A types 'a', not 1).
-    vst3::KeyEvent translate(xcb_keycode_t keycode, uint16_t state, vst3::KeyAction action) const;
+    platform::KeyEvent translate(xcb_keycode_t keycode, uint16_t state, platform::KeyAction action) const;
 
 private:
     Keyboard() = default;

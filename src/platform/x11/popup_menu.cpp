@@ -233,24 +233,24 @@ private:
         return std::nullopt;
     }
 
-    std::optional<int32_t> on_key(vst3::VirtualKey key) {
+    std::optional<int32_t> on_key(platform::VirtualKey key) {
         Panel& panel = panels_.back();
         switch (key) {
-            case vst3::VirtualKey::escape: return 0;
-            case vst3::VirtualKey::down: move_highlight(panel, 1); break;
-            case vst3::VirtualKey::up: move_highlight(panel, -1); break;
-            case vst3::VirtualKey::left:
+            case platform::VirtualKey::escape: return 0;
+            case platform::VirtualKey::down: move_highlight(panel, 1); break;
+            case platform::VirtualKey::up: move_highlight(panel, -1); break;
+            case platform::VirtualKey::left:
                 if (panels_.size() > 1) close_last_panel();
                 break;
-            case vst3::VirtualKey::right:
-            case vst3::VirtualKey::return_key:
-            case vst3::VirtualKey::enter: {
+            case platform::VirtualKey::right:
+            case platform::VirtualKey::return_key:
+            case platform::VirtualKey::enter: {
                 if (panel.highlighted < 0) break;
                 const MenuEntry& entry = (*panel.entries)[panel.highlighted];
                 if (entry.kind == MenuEntry::Kind::submenu && entry.selectable()) {
                     open_submenu(panels_.size() - 1, panel.highlighted);
                     move_highlight(panels_.back(), 1);
-                } else if (key != vst3::VirtualKey::right && entry.choosable()) {
+                } else if (key != platform::VirtualKey::right && entry.choosable()) {
                     return entry.number;
                 }
                 break;

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string_view>
 
-#include "vst3/view_input.h"
+#include "platform/view_input_events.h"
 
 namespace jsfx::x11 {
 
@@ -35,7 +35,7 @@ struct PopupMenuRequest {
     int32_t y = 0;
     // Turns key events into virtual keys (the window's keyboard); without
     // it only the mouse works.
-    std::function<vst3::KeyEvent(xcb_keycode_t, uint16_t)> translate_key;
+    std::function<platform::KeyEvent(xcb_keycode_t, uint16_t)> translate_key;
     // Receives the events read during the menu that were not the menu's.
     std::function<void(const xcb_generic_event_t&)> other_event;
 };

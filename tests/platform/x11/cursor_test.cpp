@@ -10,7 +10,7 @@
 namespace jsfx::x11 {
 namespace {
 
-using vst3::CursorShape;
+using platform::CursorShape;
 
 constexpr CursorShape all_shapes[] = {CursorShape::arrow, CursorShape::resize_left_right,
                                       CursorShape::resize_up_down, CursorShape::size_all, CursorShape::hand};

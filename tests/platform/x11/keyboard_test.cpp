@@ -10,8 +10,8 @@
 namespace jsfx::x11 {
 namespace {
 
-using vst3::KeyAction;
-using vst3::VirtualKey;
+using platform::KeyAction;
+using platform::VirtualKey;
 
 // evdev key codes of a pc105 keyboard.
 constexpr xcb_keycode_t key_a = 38;
@@ -62,7 +62,7 @@ TEST(Keyboard, TranslatesKeysInEveryLayoutGroup) {
         {key_f5, 0, VirtualKey::none, 0},
     };
     for (const Case& c : cases) {
-        const vst3::KeyEvent event = keyboard->translate(c.keycode, c.state, KeyAction::down);
+        const platform::KeyEvent event = keyboard->translate(c.keycode, c.state, KeyAction::down);
         EXPECT_EQ(event.key, c.key) << "keycode " << int(c.keycode) << " state " << c.state;
         EXPECT_EQ(event.character, c.character) << "keycode " << int(c.keycode) << " state " << c.state;
         EXPECT_EQ(event.shift, (c.state & XCB_MOD_MASK_SHIFT) != 0);
@@ -111,7 +111,7 @@ TEST(Keyboard, FollowsTheServersLayout) {
     ASSERT_TRUE(keyboard) << error;
     const xcb_window_t window = display.focused_window();
 
-    auto type_key = [&](xcb_keycode_t keycode) -> vst3::KeyEvent {
+    auto type_key = [&](xcb_keycode_t keycode) -> platform::KeyEvent {
         xcb_test_fake_input(display.connection(), XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(display.connection(), XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(display.connection());

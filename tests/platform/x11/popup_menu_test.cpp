@@ -4,6 +4,7 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -104,6 +105,11 @@ constexpr xcb_keycode_t key_down = 116;
 constexpr xcb_keycode_t key_right = 114;
 constexpr xcb_keycode_t key_left = 113;
 
+// How long the user waits for a menu's grab, and then for its choice, before
+// giving up: generous, for a loaded machine.
+constexpr auto poll_pause = std::chrono::milliseconds(10);
+constexpr int watchdog_polls = 3000;
+
 // A menu opened on a private display while a second client plays the user
 // through XTest once the menu holds its grab.
 class PopupMenuSession : public ::testing::Test {
@@ -128,28 +134,43 @@ protected:
         request.x = x;
         request.y = y;
         request.translate_key = [this](xcb_keycode_t code, uint16_t state) {
-            return keyboard->translate(code, state, vst3::KeyAction::down);
+            return keyboard->translate(code, state, platform::KeyAction::down);
         };
+        return run_played(request, text, std::move(play));
+    }
+
+    // Runs the menu while another thread plays the user once the menu holds
+    // its grab. A menu still open long after that (input lost on a loaded
+    // machine) is dismissed with Escape, so a test fails instead of hanging.
+    int32_t run_played(const PopupMenuRequest& request, const char* text, std::function<void()> play) {
+        std::atomic<bool> closed{false};
         std::thread player([&] {
             if (wait_for_grab()) play();
+            for (int i = 0; i < watchdog_polls && !closed; ++i) std::this_thread::sleep_for(poll_pause);
+            while (!closed) {
+                keys({key_escape});
+                std::this_thread::sleep_for(poll_pause);
+            }
         });
         const int32_t result = run_popup_menu(request, text);
+        closed = true;
         player.join();
         return result;
     }
 
-    // Waits until some client holds the pointer grab.
+    // Waits until some client holds the keyboard grab. The menu takes it
+    // after the pointer grab, so from then on both keys and clicks reach it;
+    // a key sent while only the pointer is grabbed would go to the focus.
     bool wait_for_grab() {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(user)).data->root;
-        for (int i = 0; i < 300; ++i) {
-            std::unique_ptr<xcb_grab_pointer_reply_t, FreeDeleter> reply(xcb_grab_pointer_reply(
-                user, xcb_grab_pointer(user, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                       XCB_CURRENT_TIME),
+        for (int i = 0; i < watchdog_polls; ++i) {
+            std::unique_ptr<xcb_grab_keyboard_reply_t, FreeDeleter> reply(xcb_grab_keyboard_reply(
+                user, xcb_grab_keyboard(user, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
                 nullptr));
             if (reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED) return true;
-            xcb_ungrab_pointer(user, XCB_CURRENT_TIME);
+            xcb_ungrab_keyboard(user, XCB_CURRENT_TIME);
             xcb_flush(user);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(poll_pause);
         }
         return false;
     }
@@ -209,14 +230,11 @@ TEST_F(PopupMenuSession, KeysTypedBeforeTheMenuOpenedGoToTheEditor) {
     request.connection = display.connection();
     request.parent = editor;
     request.translate_key = [this](xcb_keycode_t code, uint16_t state) {
-        return keyboard->translate(code, state, vst3::KeyAction::down);
+        return keyboard->translate(code, state, platform::KeyAction::down);
     };
     request.other_event = [&](const xcb_generic_event_t& event) { passed_on.push_back(event.response_type & 0x7f); };
-    std::thread player([&] {
-        if (wait_for_grab()) keys({key_down, key_return});
-    });
-    EXPECT_EQ(run_popup_menu(request, "A|B"), 1) << "the earlier Escape must not dismiss the menu";
-    player.join();
+    EXPECT_EQ(run_played(request, "A|B", [this] { keys({key_down, key_return}); }), 1)
+        << "the earlier Escape must not dismiss the menu";
     EXPECT_NE(std::find(passed_on.begin(), passed_on.end(), XCB_KEY_PRESS), passed_on.end());
 }
 
