@@ -9,16 +9,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "effect/kaltrop_program.h"
 #include "jsfx/gfx/gfx_context.h"
-#include "jsfx/preset_files.h"
 #include "jsfx/program_host.h"
+#include "temp_presets.h"
 
 // Every heap allocation of the process is counted.
 namespace {
@@ -43,24 +41,6 @@ namespace {
 constexpr double rate = 48000;
 constexpr int32_t block = 512;
 
-// User presets of the frame's bank go to a folder of the benchmark's own.
-class TempPresets {
-public:
-    TempPresets() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kaltrop-frame-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-        jsfx::set_preset_folder(path_);
-    }
-    ~TempPresets() {
-        jsfx::set_preset_folder("");
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-
-private:
-    std::string path_;
-};
-
 // Two seconds of equally loud decaying noise bursts every 150 ms: more than
 // eight recent hits within the display's range.
 void feed_hits(jsfx::ProgramHost& host) {
@@ -82,7 +62,7 @@ void feed_hits(jsfx::ProgramHost& host) {
 
 void BM_EditorFrame(benchmark::State& state) {
     const auto scale = static_cast<double>(state.range(0));
-    TempPresets presets;
+    jsfx::bench::TempPresets presets;
     std::unique_ptr<jsfx::Program> owned = std::make_unique<jsfx::Kaltrop_Program>();
     auto& program = static_cast<jsfx::Kaltrop_Program&>(*owned);
     jsfx::ProgramHost host(owned, jsfx::program_descriptor());

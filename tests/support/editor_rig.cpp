@@ -52,7 +52,8 @@ std::string failure_png_path() {
 
 }  // namespace
 
-EditorRig::EditorRig(int32_t width, int32_t height) : width_(width), height_(height) {
+EditorRig::EditorRig(int32_t width, int32_t height, CacheSetting cache)
+    : gfx_(cache), width_(width), height_(height) {
     set_preset_folder(presets_.str());
     std::unique_ptr<Program> program = std::make_unique<Kaltrop_Program>();
     program_ = static_cast<Kaltrop_Program*>(program.get());

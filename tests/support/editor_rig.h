@@ -52,8 +52,10 @@ enum KeyCode : int32_t {
 class EditorRig {
 public:
     // A view of width by height units; the framebuffer has the same size
-    // until backing_scale says otherwise.
-    explicit EditorRig(int32_t width = 550, int32_t height = 440);
+    // until backing_scale says otherwise. The context's draw-call cache
+    // follows JSFX_GFX_CACHE unless `cache` says on or off.
+    explicit EditorRig(int32_t width = 550, int32_t height = 440,
+                       CacheSetting cache = CacheSetting::from_environment);
     ~EditorRig();
     EditorRig(const EditorRig&) = delete;
     EditorRig& operator=(const EditorRig&) = delete;

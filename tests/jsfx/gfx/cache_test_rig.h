@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "jsfx/gfx/gfx_context.h"
@@ -50,8 +51,11 @@ inline testing::AssertionResult same_bitmap(const Bitmap& a, const Bitmap& b) {
     for (int32_t y = 0; y < a.height(); ++y) {
         for (int32_t x = 0; x < a.width(); ++x) {
             if (get_pixel(a, x, y) != get_pixel(b, x, y)) {
-                return testing::AssertionFailure() << "pixel " << x << "," << y << ": " << std::hex
-                                                   << get_pixel(a, x, y) << " and " << get_pixel(b, x, y);
+                // AssertionResult formats each value on a stream of its own,
+                // so the hex digits are made here.
+                std::ostringstream colours;
+                colours << std::hex << get_pixel(a, x, y) << " and " << get_pixel(b, x, y);
+                return testing::AssertionFailure() << "pixel " << x << "," << y << ": " << colours.str();
             }
         }
     }
