@@ -34,6 +34,9 @@ public:
     // Pops up a menu at a position in window units and waits for the
     // choice; the chosen item's number, 0 when dismissed.
     virtual int32_t show_menu(const char* text, double x, double y) { return 0; }
+    // Handles the window events that a round trip of the view's last tick
+    // read off the connection (its socket does not report them again).
+    virtual void handle_queued_events() {}
 };
 
 }  // namespace jsfx::platform

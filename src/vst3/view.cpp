@@ -128,8 +128,17 @@ uint64_t View::state_hash(int32_t width, int32_t height, double scale) {
 
 void View::tick() {
     // A frame never runs inside another (a modal menu or chooser that pumps
-    // the host's run loop), nor while the audio side re-runs @init.
-    if (in_frame_ || !shared_ || shared_->reinitializing) return;
+    // the host's run loop).
+    if (in_frame_) return;
+    tick_frame();
+    // A round trip during the tick (the present, a cursor, a menu) may have
+    // read window events off the connection, and its socket will not report
+    // them again: they are handled now, outside the frame.
+    if (platform_) platform_->handle_queued_events();
+}
+
+void View::tick_frame() {
+    if (!shared_ || shared_->reinitializing) return;  // nor while the audio side re-runs @init
     services_.reap();
     Program& program = shared_->program();
 

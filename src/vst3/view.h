@@ -79,6 +79,7 @@ public:
 
 private:
     void onTimer(Steinberg::Timer*) override { tick(); }
+    void tick_frame();
     void run_frame(int32_t width, int32_t height);
     void serve_requests();
     bool detect_change();

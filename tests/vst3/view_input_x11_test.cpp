@@ -1,13 +1,12 @@
-// The editor's input end to end on a private X server: XTest plays the user
-// on a real editor window whose input sink drives a view over a small
-// program of the test's own (a knob, a wheel-driven fader, a text dialog,
-// a drop target and a menu button).
+// The editor window's input paths that the effect's own script never takes,
+// on a private X server: XTest and a test drag source play the user on a
+// real editor window whose input sink drives a view over a small program of
+// the test's own (a drop target and a menu button). The effect's editor
+// itself is played in editor_input_x11_test.cpp.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <xcb/xtest.h>
 
-#include <algorithm>
-#include <functional>
 #include <thread>
 
 #include "jsfx/gfx/builtins_input.h"
@@ -20,12 +19,8 @@
 namespace jsfx::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // evdev key codes.
-constexpr xcb_keycode_t key_a = 38;       // ф in the Russian layout
-constexpr xcb_keycode_t key_s = 39;       // ы
-constexpr xcb_keycode_t key_shift = 50;
+constexpr xcb_keycode_t key_a = 38;
 constexpr xcb_keycode_t key_escape = 9;
 constexpr xcb_keycode_t key_return = 36;
 constexpr xcb_keycode_t key_down = 116;
@@ -33,25 +28,6 @@ constexpr xcb_keycode_t key_right = 114;
 
 constexpr int16_t editor_x = 20;  // the editor's place in the host window
 constexpr int16_t editor_y = 30;
-
-void append_utf8(std::string& text, int32_t code) {
-    const auto c = static_cast<uint32_t>(code);
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | c >> 6);
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | c >> 12);
-        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | c >> 18);
-        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 class ViewInputX11 : public ViewRig {
 protected:
@@ -86,16 +62,14 @@ protected:
         view->tick();
     }
 
-    // Reads the editor's events for a while (or until `done`), then runs a frame.
-    void pump(std::function<bool()> done = {}) {
+    // Reads the editor's events for a while, then runs a frame.
+    void pump() {
         xcb_flush(user);
         free(xcb_get_input_focus_reply(user, xcb_get_input_focus(user), nullptr));
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 6; ++round) {
             pollfd pfd{window ? window->fd() : -1, POLLIN, 0};
             poll(&pfd, 1, 10);
             if (window) window->process_events();
-            if (done && done()) break;
-            if (!done && round >= 5) break;
         }
         if (view) view->tick();
     }
@@ -121,109 +95,26 @@ protected:
     std::unique_ptr<x11::EditorWindow> window;
 };
 
-TEST_F(ViewInputX11, KnobDragOutsideTheWindowIsOneUndoStep) {
-    double start_y = -1;
-    program->gfx_section = [&](TestProgram& p) {
-        const int cap = static_cast<int>(p.mouse_cap);
-        if ((cap & 1) && start_y < 0) start_y = p.mouse_y;
-        if (!(cap & 1)) start_y = -1;
-        if ((cap & 1) && p.mouse_y != start_y) {
-            p.slider_var(2) = std::clamp((start_y - p.mouse_y) * 0.1, -24.0, 24.0);
-            p.automate_mask[0] |= uint64_t{1} << 1;
-        }
-    };
+TEST_F(ViewInputX11, KeyReadOffTheSocketDuringAFrameIsHandledAfterIt) {
+    uint32_t colour = 0;
+    program->gfx_section = [&](TestProgram& p) { static_cast<ViewTestProgram&>(p).fill(++colour); };
     open_editor();
-    handler.calls.clear();
-
-    move_to(100, 100);
-    pump();
-    fake(XCB_BUTTON_PRESS, 1);
-    pump();
-    move_to(100, 60);
-    pump();
-    move_to(100, -20);  // above the editor, in the host's window: the drag goes on
-    pump();
-    EXPECT_DOUBLE_EQ(program->slider_var(2), 12.0);
-    fake(XCB_BUTTON_RELEASE, 1);
-    pump();
-    view->tick();
-
-    EXPECT_EQ(shared->current_edit, 1) << "one undo step for the whole drag";
-    const Lines calls = handler.summary();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "performEdit 1001"), 1);
-    EXPECT_GE(std::count(calls.begin(), calls.end(), "performEdit 2"), 2);
-    EXPECT_FALSE(view->interaction_open);
-}
-
-TEST_F(ViewInputX11, WheelNotchesMoveTheFaderAndHorizontalOnesDoNot) {
-    double last_wheel = 0;
-    const double start = program->slider_var(2);
-    program->gfx_section = [&](TestProgram& p) {
-        if (p.mouse_wheel != last_wheel) {
-            p.slider_var(2) += (p.mouse_wheel - last_wheel) / 120;
-            last_wheel = p.mouse_wheel;
-        }
-    };
-    open_editor();
-    move_to(50, 50);
-    click(4);
-    click(4);
-    click(6);
-    click(7);
-    pump();
-    EXPECT_EQ(program->mouse_wheel, 240);
-    EXPECT_DOUBLE_EQ(program->slider_var(2), start + 2);
-    click(5);
-    pump();
-    EXPECT_EQ(program->mouse_wheel, 120);
-}
-
-TEST_F(ViewInputX11, CyrillicTypedIntoTheDialogIsStoredAsUtf8) {
-    ASSERT_TRUE(display.run_tool({"setxkbmap", "-layout", "ru"}));
-    std::string name;
-    program->gfx_hq_keys = 1;  // the dialog is open
-    program->gfx_section = [&](TestProgram& p) {
-        while (const int32_t code = get_char(*p.gfx, 0)) append_utf8(name, code);
-    };
-    open_editor();
+    if (!window->uses_shared_memory()) GTEST_SKIP() << "the frame's round trip comes with shared memory";
     move_to(10, 10);
     click(1);  // the click takes the keyboard focus
     pump();
-    fake(XCB_KEY_PRESS, key_shift);
-    type(key_a);
-    fake(XCB_KEY_RELEASE, key_shift);
-    type(key_s);
-    pump();
-    pump();
-    EXPECT_EQ(name, "\xD0\xA4\xD1\x8B");  // "Фы"
-}
+    shared->gfx.typed_chars.clear();
 
-TEST_F(ViewInputX11, KeysGoToTheHostWhileTheDialogIsClosed) {
-    open_editor();
-    move_to(10, 10);
-    click(1);
-    pump();
-    program->gfx_hq_keys = 0;
+    // The key waits on the editor's socket; the frame's present makes a round
+    // trip, which reads it into the connection's queue, and the socket never
+    // reports it again.
     type(key_a);
-    pump();
-    bool host_got_key = false;
-    while (x11::EventPtr e = display.wait_event(300)) {
-        if ((e->response_type & 0x7f) == XCB_KEY_PRESS &&
-            reinterpret_cast<xcb_key_press_event_t&>(*e).detail == key_a) {
-            host_got_key = true;
-        }
-    }
-    EXPECT_TRUE(host_got_key);
-    EXPECT_EQ(shared->gfx.typed_chars.size(), 1u) << "the program still sees the key";
-
-    program->gfx_hq_keys = 1;
-    type(key_a);
-    pump();
-    bool host_got_second = false;
-    while (x11::EventPtr e = display.wait_event(300)) {
-        host_got_second |= (e->response_type & 0x7f) == XCB_KEY_PRESS;
-    }
-    EXPECT_FALSE(host_got_second) << "keys the dialog takes stay with the editor";
+    xcb_flush(user);
+    free(xcb_get_input_focus_reply(user, xcb_get_input_focus(user), nullptr));
+    pollfd pfd{window->fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 2000), 1);
+    view->tick();
+    EXPECT_EQ(shared->gfx.typed_chars.size(), 1u) << "the key reached the view with the tick";
 }
 
 TEST_F(ViewInputX11, DroppedFilePathReachesTheProgramAtOnce) {

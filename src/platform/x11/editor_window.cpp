@@ -51,11 +51,20 @@ bool EditorWindow::uses_shared_memory() const { return presenter_->uses_shared_m
 
 void EditorWindow::set_event_sink(std::unique_ptr<EventSink> sink) { sink_ = std::move(sink); }
 
-void EditorWindow::process_events() {
+void EditorWindow::process_events() { dispatch(EventSource::socket); }
+
+// Without a system call: anything new on the socket wakes the host's loop.
+void EditorWindow::handle_queued_events() { dispatch(EventSource::queue_only); }
+
+void EditorWindow::dispatch(EventSource source) {
     if (connection_->broken()) return;
+    xcb_connection_t* c = connection_->get();
+    const auto next = [&] {
+        return source == EventSource::socket ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c);
+    };
     bool exposed = false;
     const int32_t old_width = window_->width(), old_height = window_->height();
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->get())) {
+    while (xcb_generic_event_t* event = next()) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_EXPOSE) {
             exposed = exposed || reinterpret_cast<const xcb_expose_event_t*>(event)->count == 0;

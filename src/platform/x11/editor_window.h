@@ -57,9 +57,15 @@ public:
     int32_t modifier_bits() const override;
     void set_cursor(int32_t cursor_id) override;
     int32_t show_menu(const char* text, double x, double y) override;
+    // Events already read off the socket (by a round trip of the present,
+    // the cursor or a menu) are dispatched as process_events would.
+    void handle_queued_events() override;
 
 private:
     EditorWindow() = default;
+    enum class EventSource { socket, queue_only };
+    // Dispatches the events xcb holds, also reading the socket unless queue_only.
+    void dispatch(EventSource source);
 
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<Window> window_;

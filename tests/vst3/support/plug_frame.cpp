@@ -95,20 +95,31 @@ void TestPlugFrame::fire_timers() {
 
 void TestPlugFrame::run_for(std::chrono::milliseconds duration) {
     const Clock::time_point end = Clock::now() + duration;
-    while (Clock::now() < end) {
-        Clock::time_point next = end;
-        for (const TimerRegistration& t : timers) next = std::min(next, t.next);
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-        pump_events(static_cast<int>(std::max<int64_t>(wait, 0)), &handler_cpu_seconds);
-        const Clock::time_point now = Clock::now();
-        const std::vector<TimerRegistration> due = timers;
-        for (const TimerRegistration& t : due) {
-            if (t.next > now) continue;
-            for (TimerRegistration& r : timers)
-                if (r.handler == t.handler) r.next = now + std::chrono::milliseconds(r.interval_ms);
-            const CpuMeter meter{handler_cpu_seconds};
-            t.handler->onTimer();
-        }
+    while (Clock::now() < end) run_once(end);
+}
+
+bool TestPlugFrame::run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= end) return false;
+        run_once(end);
+    }
+    return true;
+}
+
+void TestPlugFrame::run_once(Clock::time_point end) {
+    Clock::time_point next = end;
+    for (const TimerRegistration& t : timers) next = std::min(next, t.next);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    pump_events(static_cast<int>(std::max<int64_t>(wait, 0)), &handler_cpu_seconds);
+    const Clock::time_point now = Clock::now();
+    const std::vector<TimerRegistration> due = timers;
+    for (const TimerRegistration& t : due) {
+        if (t.next > now) continue;
+        for (TimerRegistration& r : timers)
+            if (r.handler == t.handler) r.next = now + std::chrono::milliseconds(r.interval_ms);
+        const CpuMeter meter{handler_cpu_seconds};
+        t.handler->onTimer();
     }
 }
 

@@ -5,6 +5,7 @@
 // (pump_events, fire_timers) or run it in real time (run_for).
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pluginterfaces/base/smartpointer.h"
@@ -51,6 +52,9 @@ public:
     // Runs as a host's loop does for `duration`: timers at their intervals,
     // descriptors as they become readable.
     void run_for(std::chrono::milliseconds duration);
+    // Runs the same way until `done` answers true or `limit` has passed;
+    // whether `done` was reached.
+    bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
     // CPU time this thread spent inside the plug-in's handlers during run_for.
     double handler_cpu_seconds = 0;
@@ -59,6 +63,11 @@ public:
     std::vector<TimerRegistration> timers;
     std::vector<Resize> resize_requests;
     bool refuse_resize = false;  // resizeView answers kResultFalse without resizing
+
+private:
+    // One round of the host's loop: the descriptors that become readable
+    // before the next timer is due (or `end`), then the due timers.
+    void run_once(Clock::time_point end);
 };
 
 // A plug frame without a run loop, as an old host would give.

@@ -6,6 +6,34 @@
 
 namespace jsfx::test {
 
+namespace {
+
+// The image's pixels as 0xRRGGBB, when it holds 32 bits for each.
+std::vector<uint32_t> read_image(xcb_connection_t* connection, uint32_t window, int32_t x, int32_t y, int32_t width,
+                                 int32_t height) {
+    std::vector<uint32_t> result;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+        nullptr);
+    if (!image) return result;
+    const uint8_t* data = xcb_get_image_data(image);
+    const int length = xcb_get_image_data_length(image);
+    if (length >= width * height * 4) {
+        result.resize(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < result.size(); ++i) {
+            uint32_t word;
+            std::memcpy(&word, data + i * 4, 4);
+            result[i] = word & 0xffffff;
+        }
+    }
+    std::free(image);
+    return result;
+}
+
+}  // namespace
+
 bool X11Host::display_available() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return false;
@@ -57,25 +85,13 @@ X11Host::Geometry X11Host::geometry(uint32_t window) const {
 }
 
 std::vector<uint32_t> X11Host::pixels(uint32_t window, int32_t width, int32_t height) const {
-    std::vector<uint32_t> result;
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t>(width),
-                      static_cast<uint16_t>(height), ~0u),
-        nullptr);
-    if (!image) return result;
-    const uint8_t* data = xcb_get_image_data(image);
-    const int length = xcb_get_image_data_length(image);
-    if (length >= width * height * 4) {
-        result.resize(static_cast<size_t>(width) * height);
-        for (size_t i = 0; i < result.size(); ++i) {
-            uint32_t word;
-            std::memcpy(&word, data + i * 4, 4);
-            result[i] = word & 0xffffff;
-        }
-    }
-    std::free(image);
-    return result;
+    return read_image(connection_, window, 0, 0, width, height);
+}
+
+std::optional<uint32_t> X11Host::pixel(uint32_t window, int32_t x, int32_t y) const {
+    const std::vector<uint32_t> one = read_image(connection_, window, x, y, 1, 1);
+    if (one.empty()) return std::nullopt;
+    return one[0];
 }
 
 void X11Host::destroy_parent() {

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace jsfx::test {
@@ -29,6 +30,8 @@ public:
     Geometry geometry(uint32_t window) const;
     // The window's pixels as 0xRRGGBB (a 24- or 32-bit TrueColor screen).
     std::vector<uint32_t> pixels(uint32_t window, int32_t width, int32_t height) const;
+    // One pixel of the window, or nothing when it cannot be read.
+    std::optional<uint32_t> pixel(uint32_t window, int32_t x, int32_t y) const;
     void destroy_parent();
     void unmap_map(uint32_t window);
 
