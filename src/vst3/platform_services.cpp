@@ -8,10 +8,6 @@
 
 #include "vst3/helper_process.h"
 
-#ifndef KALTROP_WEB_SITE
-#define KALTROP_WEB_SITE "https://orlund.audio/kaltrop"
-#endif
-
 namespace jsfx::vst3 {
 
 namespace {
