@@ -206,17 +206,19 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
     int32_t* const ends = span_end.data();
     float* row = cells.data() + static_cast<size_t>(r0) * cells_per_row;
     uint64_t* row_bits = touched.data() + static_cast<size_t>(r0) * words;
-    for (int32_t r = r0; r < r1; ++r, row += cells_per_row, row_bits += words) {
-        const double dy = std::min(yb, r + 1.0) - std::max(ys, static_cast<double>(r));
+    // One row: the edge runs dy down it from x to x + s * dy.
+    auto add_row = [&](int32_t r, double dy) {
         const double xn = x + s * dy;
         const double d = dy * w;
         const double xa = clamp_to(std::min(x, xn), hi), xz = clamp_to(std::max(x, xn), hi);
         const int32_t ia = floor_of(xa), iz = ceil_of(xz);
+        int32_t last = ia + 1;
         if (iz <= ia + 1) {
             const double m = ((xa + xz) / 2 - ia) * d;
             row[ia] += static_cast<float>(d - m);
             row[ia + 1] += static_cast<float>(m);
         } else {
+            last = iz;
             const double q = 1 / (xz - xa);
             const double f0 = xa - ia, a0 = q * (1 - f0) * (1 - f0) / 2;
             const double f1 = xz - iz + 1, am = q * f1 * f1 / 2;
@@ -233,7 +235,6 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
             }
             row[iz] += static_cast<float>(d * am);
         }
-        const int32_t last = std::max(iz, ia + 1);
         set_bits(row_bits, static_cast<uint32_t>(ia), static_cast<uint32_t>(last));
         if (ends[r] < 0) {
             starts[r] = ia;
@@ -243,7 +244,14 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
             ends[r] = std::max(ends[r], last);
         }
         x = xn;
-    }
+        row += cells_per_row;
+        row_bits += words;
+    };
+    // Rows strictly between the first and the last are crossed whole: their
+    // dy, (r + 1) - r, is exactly 1.
+    add_row(r0, std::min(yb, r0 + 1.0) - ys);
+    for (int32_t r = r0 + 1; r < r1 - 1; ++r) add_row(r, 1.0);
+    if (r1 - 1 > r0) add_row(r1 - 1, yb < r1 ? yb - (r1 - 1) : 1.0);
     if (holds_coverage()) {
         dirty_first = std::min(dirty_first, r0);
         dirty_last = std::max(dirty_last, r1 - 1);
