@@ -206,8 +206,12 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
     int32_t* const ends = span_end.data();
     float* row = cells.data() + static_cast<size_t>(r0) * cells_per_row;
     uint64_t* row_bits = touched.data() + static_cast<size_t>(r0) * words;
-    // One row: the edge runs dy down it from x to x + s * dy.
-    auto add_row = [&](int32_t r, double dy) {
+    // Rows strictly between the first and the last are crossed whole: their
+    // height, (r + 1) - r, is exactly 1.
+    const double dy_first = std::min(yb, r0 + 1.0) - ys;
+    const double dy_last = r1 - 1 > r0 ? (yb < r1 ? yb - (r1 - 1) : 1.0) : dy_first;
+    for (int32_t r = r0; r < r1; ++r, row += cells_per_row, row_bits += words) {
+        const double dy = r == r0 ? dy_first : r == r1 - 1 ? dy_last : 1.0;
         const double xn = x + s * dy;
         const double d = dy * w;
         const double xa = clamp_to(std::min(x, xn), hi), xz = clamp_to(std::max(x, xn), hi);
@@ -244,14 +248,7 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
             ends[r] = std::max(ends[r], last);
         }
         x = xn;
-        row += cells_per_row;
-        row_bits += words;
-    };
-    // Rows strictly between the first and the last are crossed whole: their
-    // dy, (r + 1) - r, is exactly 1.
-    add_row(r0, std::min(yb, r0 + 1.0) - ys);
-    for (int32_t r = r0 + 1; r < r1 - 1; ++r) add_row(r, 1.0);
-    if (r1 - 1 > r0) add_row(r1 - 1, yb < r1 ? yb - (r1 - 1) : 1.0);
+    }
     if (holds_coverage()) {
         dirty_first = std::min(dirty_first, r0);
         dirty_last = std::max(dirty_last, r1 - 1);
