@@ -206,17 +206,23 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
     int32_t* const ends = span_end.data();
     float* row = cells.data() + static_cast<size_t>(r0) * cells_per_row;
     uint64_t* row_bits = touched.data() + static_cast<size_t>(r0) * words;
+    // Rows strictly between the first and the last are crossed whole: their
+    // height, (r + 1) - r, is exactly 1.
+    const double dy_first = std::min(yb, r0 + 1.0) - ys;
+    const double dy_last = r1 - 1 > r0 ? (yb < r1 ? yb - (r1 - 1) : 1.0) : dy_first;
     for (int32_t r = r0; r < r1; ++r, row += cells_per_row, row_bits += words) {
-        const double dy = std::min(yb, r + 1.0) - std::max(ys, static_cast<double>(r));
+        const double dy = r == r0 ? dy_first : r == r1 - 1 ? dy_last : 1.0;
         const double xn = x + s * dy;
         const double d = dy * w;
         const double xa = clamp_to(std::min(x, xn), hi), xz = clamp_to(std::max(x, xn), hi);
         const int32_t ia = floor_of(xa), iz = ceil_of(xz);
+        int32_t last = ia + 1;
         if (iz <= ia + 1) {
             const double m = ((xa + xz) / 2 - ia) * d;
             row[ia] += static_cast<float>(d - m);
             row[ia + 1] += static_cast<float>(m);
         } else {
+            last = iz;
             const double q = 1 / (xz - xa);
             const double f0 = xa - ia, a0 = q * (1 - f0) * (1 - f0) / 2;
             const double f1 = xz - iz + 1, am = q * f1 * f1 / 2;
@@ -233,7 +239,6 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
             }
             row[iz] += static_cast<float>(d * am);
         }
-        const int32_t last = std::max(iz, ia + 1);
         set_bits(row_bits, static_cast<uint32_t>(ia), static_cast<uint32_t>(last));
         if (ends[r] < 0) {
             starts[r] = ia;
