@@ -1,15 +1,16 @@
 #include "sdk/timer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
+
+#include "sdk/run_loop_handler.h"
 
 namespace Steinberg {
 
 // What the run loop holds and calls. The host may keep its reference a while
 // after the timer left (or died), so it reaches the timer through a pointer
 // that the timer clears when it leaves.
-class Timer::Handler : public Linux::ITimerHandler {
+class Timer::Handler : public RunLoopHandler<Linux::ITimerHandler> {
 public:
     explicit Handler(Timer* timer) : timer_(timer) {}
 
@@ -23,27 +24,9 @@ public:
         }
     }
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid)) {
-            addRef();
-            *obj = static_cast<Linux::ITimerHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs_; }
-    uint32 PLUGIN_API release() override {
-        const uint32 count = --refs_;
-        if (count == 0) delete this;
-        return count;
-    }
-
 private:
     virtual ~Handler() = default;
 
-    std::atomic<uint32> refs_{1};
     Timer* timer_;
 };
 

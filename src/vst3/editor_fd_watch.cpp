@@ -1,13 +1,14 @@
 #include "vst3/editor_fd_watch.h"
 
-#include <atomic>
 #include <new>
+
+#include "sdk/run_loop_handler.h"
 
 namespace jsfx::vst3 {
 
 using namespace Steinberg;
 
-class FdWatch::Handler : public Linux::IEventHandler {
+class FdWatch::Handler : public RunLoopHandler<Linux::IEventHandler> {
 public:
     explicit Handler(std::function<void()> on_ready) : on_ready_(std::move(on_ready)) {}
 
@@ -23,27 +24,9 @@ public:
         }
     }
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        if (!obj) return kInvalidArgument;
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid)) {
-            addRef();
-            *obj = static_cast<Linux::IEventHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs_; }
-    uint32 PLUGIN_API release() override {
-        const uint32 count = --refs_;
-        if (count == 0) delete this;
-        return count;
-    }
-
 private:
     virtual ~Handler() = default;
 
-    std::atomic<uint32> refs_{1};
     std::function<void()> on_ready_;
 };
 
