@@ -29,7 +29,8 @@ program_libraries=(sndfile freetype2 fontconfig)
 read -ra program_cflags <<< "$(pkg-config --cflags "${program_libraries[@]}")"
 read -ra program_libs <<< "$(pkg-config --libs "${program_libraries[@]}")"
 cxx_flags=(-std=c++20 -g -O1 "-fsanitize=fuzzer,address,undefined" -fno-sanitize-recover=all
-           -I "$root/src" -I "$root/tests" -isystem "$sdk" -DRELEASE=1 "${program_cflags[@]}")
+           -I "$root/src" -I "$root/tests" -isystem "$sdk" -DRELEASE=1 "${program_cflags[@]}"
+           -DKALTROP_WEB_SITE='""')  # a build setting of the bundle; fuzzing never opens it
 
 compile() {  # $1: source; $2: object
     local quiet=()
@@ -81,7 +82,12 @@ mapfile -t shell_sources < <(cd "$root/src" && find vst3 sdk -maxdepth 1 -name '
 mapfile -t sdk_sources < <(sed -n '/^set(sdk_sources/,/)/s|.*${sdk}/\([^ )]*\.cpp\).*|'"$sdk"'/\1|p' \
     "$root/src/vst3/CMakeLists.txt")
 ((${#sdk_sources[@]} > 0)) || { echo "fuzz: no SDK sources listed in src/vst3/CMakeLists.txt" >&2; exit 1; }
-build_target vst3_state "${program_sources[@]}" "${shell_sources[@]}" "${sdk_sources[@]}" "${program_libs[@]}" -lpthread
+# The shell links the editor's window layer, and with it the X libraries.
+mapfile -t window_sources < <(cd "$root/src" && find platform -name '*.cpp' | sort)
+window_libraries=(xcb xcb-shm xkbcommon xkbcommon-x11 xcb-xkb xcb-cursor)
+read -ra window_libs <<< "$(pkg-config --libs "${window_libraries[@]}")"
+build_target vst3_state "${program_sources[@]}" "${shell_sources[@]}" "${window_sources[@]}" "${sdk_sources[@]}" \
+    "${program_libs[@]}" "${window_libs[@]}" -lpthread
 
 # Seeds: a hand-made minimal file, one with an odd-sized chunk before "data",
 # and (when sox is there) the common integer, float and extensible formats.
