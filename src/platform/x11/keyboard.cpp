@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/view_platform.h"
+#include "platform/x11/reply.h"
 
 namespace jsfx::x11 {
 
@@ -46,9 +47,6 @@ struct XkbEventHeader {
     uint8_t device_id;
 };
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 
 }  // namespace
 
@@ -133,7 +131,7 @@ std::unique_ptr<Keyboard> Keyboard::from_server(xcb_connection_t* connection, st
     const auto device = static_cast<xcb_xkb_device_spec_t>(keyboard->device_id_);
     xcb_xkb_select_events_aux(connection, device, selected_events, 0, keymap_events, keymap_parts, keymap_parts,
                               &details);
-    std::unique_ptr<xcb_xkb_get_state_reply_t, FreeDeleter> state(
+    Reply<xcb_xkb_get_state_reply_t> state(
         xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, device), nullptr));
     if (state) keyboard->modifiers_ = state->mods;
     return keyboard;

@@ -17,6 +17,7 @@
 #include "jsfx/gfx/pixel_ops.h"
 #include "jsfx/gfx/text_render.h"
 #include "platform/x11/popup_menu_items.h"
+#include "platform/x11/reply.h"
 
 namespace jsfx::x11 {
 
@@ -42,11 +43,6 @@ constexpr uint32_t colour_highlight = 0xFF3A6FD0;
 constexpr uint32_t colour_highlight_text = 0xFFFFFFFF;
 constexpr uint32_t colour_separator = 0xFFC8C8C8;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // The font the menu draws with: the system's sans-serif face, or the
 // built-in 8 by 8 font when none is installed (font stays null).

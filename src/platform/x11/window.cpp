@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/x11/reply.h"
+
 namespace jsfx::x11 {
 
 namespace {
-
-template <typename Reply>
-struct ReplyPtr {
-    Reply* reply;
-    ~ReplyPtr() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
 
 const xcb_visualtype_t* find_visual(const xcb_screen_t& screen, xcb_visualid_t id, uint8_t& depth) {
     for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(&screen); d.rem; xcb_depth_next(&d)) {
@@ -46,7 +40,7 @@ Window::Window(Connection& connection, xcb_window_t parent, const xcb_screen_t* 
 std::unique_ptr<Window> Window::create(Connection& connection, xcb_window_t parent, int32_t width, int32_t height,
                                        std::string& error) {
     xcb_connection_t* c = connection.get();
-    const ReplyPtr<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr)};
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr));
     if (!geometry) {
         error = "the parent window does not exist";
         return nullptr;

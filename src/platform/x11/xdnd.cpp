@@ -1,4 +1,5 @@
 #include "platform/x11/xdnd.h"
+#include "platform/x11/reply.h"
 
 #include <unistd.h>
 
@@ -17,11 +18,6 @@ constexpr uint32_t status_accept = 1;
 constexpr uint32_t finished_accepted = 1;
 constexpr uint32_t max_type_list_atoms = 1024;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
