@@ -123,7 +123,7 @@ public:
         if (!origin) return 0;
         open_panel(&entries_, origin->dst_x, origin->dst_y);
         if (!grab()) return 0;
-        pass_on_earlier_input();
+        if (auto result = pass_on_earlier_input()) return *result;
         return loop();
     }
 
@@ -140,12 +140,13 @@ private:
                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
                 nullptr));
             if (pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS) {
-                Reply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(
-                    c_,
-                    xcb_grab_keyboard(c_, 1, panels_.front().window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                      XCB_GRAB_MODE_ASYNC),
-                    nullptr));
-                if (keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS) return true;
+                const xcb_grab_keyboard_cookie_t cookie = xcb_grab_keyboard(
+                    c_, 1, panels_.front().window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+                Reply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(c_, cookie, nullptr));
+                if (keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS) {
+                    grab_sequence_ = cookie.sequence;
+                    return true;
+                }
                 xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
             }
             if (xcb_connection_has_error(c_)) return false;
@@ -154,18 +155,21 @@ private:
         return false;
     }
 
-    // Events already queued when the grab began were meant for the editor
-    // (a key typed just before, the release of the opening click): they go
-    // back to it instead of steering the menu.
-    void pass_on_earlier_input() {
+    // Events the server made before it took the grab were meant for the
+    // editor (a key typed just before, the release of the opening click):
+    // they go back to it instead of steering the menu. Input that came after
+    // the grab, read in the same batch, is the menu's.
+    std::optional<int32_t> pass_on_earlier_input() {
         while (Reply<xcb_generic_event_t> event{xcb_poll_for_queued_event(c_)}) {
             const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_EXPOSE) {
-                handle(*event);
+            const bool before_grab = static_cast<int32_t>(event->full_sequence - grab_sequence_) < 0;
+            if (type == XCB_EXPOSE || !before_grab) {
+                if (auto result = handle(*event)) return result;
             } else if (request_.other_event) {
                 request_.other_event(*event);
             }
         }
+        return std::nullopt;
     }
 
     int32_t loop() {
@@ -411,6 +415,7 @@ private:
 
     const PopupMenuRequest& request_;
     xcb_connection_t* c_;
+    uint32_t grab_sequence_ = 0;  // the keyboard grab's request
     const xcb_screen_t* screen_ = nullptr;
     std::vector<MenuEntry> entries_;
     MenuFont font_;
