@@ -7,11 +7,14 @@
 #include <cmath>
 
 #include "jsfx/gfx/bitmap.h"
-#include "jsfx/gfx/blend.h"
+#include "jsfx/gfx/hq_touched_bits.h"
 
 namespace jsfx {
 
 namespace {
+
+using hq_bits::bits_per_word;
+using hq_bits::set_bits;
 
 // Clamps to 0..hi (hi >= 0); NaN gives 0. Written as two selections so
 // that it compiles to a max and a min instead of branches.
@@ -28,56 +31,11 @@ double saturate(double v) { return v > DBL_MAX ? DBL_MAX : v < -DBL_MAX ? -DBL_M
 // of any two doubles finite.
 double lerp(long double a, long double b, long double t) { return static_cast<double>(a + (b - a) * t); }
 
-// How a pixel of coverage cov (already scaled by the opacity; v is its
-// rounded weight 1..256) is blended: copy and add by their formulas at
-// weight v (full coverage in copy writes the colour word), the other modes
-// as one pixel blended with the coverage as its opacity.
-ColorBlend coverage_blend(uint32_t colour, int32_t mode, float cov, int32_t v) {
-    switch (mode) {
-    case blend_mode::copy:
-        if (v >= 256) return {ColorBlend::Kind::clobber, colour, 256, blend_mode::copy};
-        return {ColorBlend::Kind::general, colour, v, blend_mode::copy};
-    case blend_mode::add: return {ColorBlend::Kind::general, colour, v, blend_mode::add};
-    default: return fill_blend(colour, alpha_weight(cov), mode);
-    }
-}
-
 // floor and ceil of a value already clamped to 0..width (NaN made 0).
 int32_t floor_of(double v) { return static_cast<int32_t>(v); }
 int32_t ceil_of(double v) {
     const int32_t i = static_cast<int32_t>(v);
     return i + static_cast<int32_t>(i < v);
-}
-
-constexpr int32_t bits_per_word = 64;
-
-// Sets bits first..last (inclusive, both at least 0) of a row's touched words.
-void set_bits(uint64_t* words, uint32_t first, uint32_t last) {
-    constexpr uint32_t bits = bits_per_word;
-    const uint32_t wf = first / bits, wl = last / bits;
-    const uint64_t from_first = ~uint64_t{0} << (first % bits);
-    const uint64_t to_last = ~uint64_t{0} >> (bits - 1 - last % bits);
-    if (wf == wl) {
-        words[wf] |= from_first & to_last;
-        return;
-    }
-    words[wf] |= from_first;
-    for (uint32_t w = wf + 1; w < wl; ++w) words[w] = ~uint64_t{0};
-    words[wl] |= to_last;
-}
-
-// The first set bit at or after `from` (at least 0) in words 0..last_word,
-// else INT32_MAX.
-int32_t next_bit(const uint64_t* words, int32_t from, int32_t last_word) {
-    constexpr uint32_t bits = bits_per_word;
-    int32_t w = static_cast<int32_t>(static_cast<uint32_t>(from) / bits);
-    if (w > last_word) return INT32_MAX;
-    uint64_t m = words[w] & (~uint64_t{0} << (static_cast<uint32_t>(from) % bits));
-    while (m == 0) {
-        if (++w > last_word) return INT32_MAX;
-        m = words[w];
-    }
-    return w * bits_per_word + std::countr_zero(m);
 }
 
 }  // namespace
@@ -255,73 +213,6 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
     } else {
         dirty_first = r0, dirty_last = r1 - 1;
     }
-}
-
-void HqAccumulator::hq_flush(Bitmap* bitmap, uint32_t colour, int32_t mode, float alpha) {
-    if (!holds_coverage()) return;
-    if (bitmap && bitmap->width() == width && bitmap->height() == height && bitmap->bits() && alpha > 0) {
-        composite(*bitmap, colour, mode, std::min(alpha, 1.0f));
-    } else {
-        hq_clear();
-    }
-}
-
-void HqAccumulator::composite(Bitmap& bitmap, uint32_t colour, int32_t mode, float alpha) {
-    uint32_t* const first_row = bitmap.bits();
-    const ptrdiff_t row_span = bitmap.row_span();
-    for (int32_t r = dirty_first; r <= dirty_last; ++r) {
-        if (span_end[r] < 0) continue;
-        float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
-        uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
-        const int32_t first_word = span_start[r] / bits_per_word, last_word = span_end[r] / bits_per_word;
-        uint32_t* pixels = first_row + r * row_span;
-        const int32_t end = std::min(span_end[r] + 1, width);
-        float acc = 0;
-        // Cells no edge wrote are 0: the sum, and so the blend, stays the
-        // same up to the next written cell, and that run is blended at once.
-        // Each written cell is cleared once read.
-        int32_t x = next_bit(bits, span_start[r], last_word);
-        while (x < end) {
-            acc += row[x];
-            row[x] = 0.0f;
-            const int32_t next = next_bit(bits, x + 1, last_word);
-            const int32_t run_end = std::min(next, end);
-            float cov = std::fabs(acc);
-            if (cov > 0) {
-                cov = std::min(cov, 1.0f) * alpha;
-                const int32_t v = static_cast<int32_t>(cov * 256.0f + 0.5f);
-                if (v > 0 && run_end - x == 1 && mode == blend_mode::copy) {
-                    // Edge pixels come one at a time: blended inline.
-                    pixels[x] = v >= 256 ? colour : blend_copy_pixel(pixels[x], colour, v);
-                } else if (v > 0) {
-                    coverage_blend(colour, mode, cov, v).apply_run(pixels + x, run_end - x);
-                }
-            }
-            x = next;
-        }
-        // The two cells past the last column are written but never shown.
-        for (; x < INT32_MAX; x = next_bit(bits, x + 1, last_word)) row[x] = 0.0f;
-        std::fill(bits + first_word, bits + last_word + 1, uint64_t{0});
-        span_end[r] = -1;
-    }
-    dirty_first = 0;
-    dirty_last = -1;
-}
-
-void HqAccumulator::hq_clear() {
-    const int32_t last = std::min(dirty_last, static_cast<int32_t>(span_end.size()) - 1);
-    for (int32_t r = std::max(dirty_first, 0); r <= last; ++r) {
-        if (span_end[r] < 0) continue;
-        float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
-        uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
-        for (int32_t w = span_start[r] / bits_per_word; w <= span_end[r] / bits_per_word; ++w) {
-            for (uint64_t m = bits[w]; m != 0; m &= m - 1) row[w * bits_per_word + std::countr_zero(m)] = 0.0f;
-            bits[w] = 0;
-        }
-        span_end[r] = -1;
-    }
-    dirty_first = 0;
-    dirty_last = -1;
 }
 
 }  // namespace jsfx
