@@ -1,12 +1,11 @@
 #include "jsfx/gfx/hq_accumulator.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 
 #include "jsfx/gfx/bitmap.h"
+#include "jsfx/gfx/hq_edge_math.h"
 #include "jsfx/gfx/hq_touched_bits.h"
 
 namespace jsfx {
@@ -14,14 +13,10 @@ namespace jsfx {
 namespace {
 
 using hq_bits::bits_per_word;
-using hq_bits::set_bits;
+using hq_math::clamp_to;
 
-// Clamps to 0..hi (hi >= 0); NaN gives 0. Written as two selections so
-// that it compiles to a max and a min instead of branches.
-double clamp_to(double v, double hi) {
-    const double t = v > 0 ? v : 0;
-    return t < hi ? t : hi;
-}
+// Shapes of at most this many edges are walked row by row together.
+constexpr size_t max_edges_walked_together = 8;
 
 // Infinities count as the largest finite values, so that the clipping below
 // works on finite numbers only.
@@ -30,13 +25,6 @@ double saturate(double v) { return v > DBL_MAX ? DBL_MAX : v < -DBL_MAX ? -DBL_M
 // Point at parameter t of an edge. Extended precision keeps the difference
 // of any two doubles finite.
 double lerp(long double a, long double b, long double t) { return static_cast<double>(a + (b - a) * t); }
-
-// floor and ceil of a value already clamped to 0..width (NaN made 0).
-int32_t floor_of(double v) { return static_cast<int32_t>(v); }
-int32_t ceil_of(double v) {
-    const int32_t i = static_cast<int32_t>(v);
-    return i + static_cast<int32_t>(i < v);
-}
 
 }  // namespace
 
@@ -70,6 +58,7 @@ void HqAccumulator::hq_add_contours(std::span<const HqContour> shape, int32_t w,
     // Twice the signed area, in extended precision so that huge coordinates
     // give a sign instead of an overflow.
     long double area = 0;
+    size_t edges = 0;
     for (const HqContour& contour : shape) {
         for (size_t i = 0, n = contour.size(); i < n; ++i) {
             const HqPoint& a = contour[i];
@@ -77,25 +66,45 @@ void HqAccumulator::hq_add_contours(std::span<const HqContour> shape, int32_t w,
             area += static_cast<long double>(saturate(a.x)) * saturate(b.y) -
                     static_cast<long double>(saturate(b.x)) * saturate(a.y);
         }
+        edges += contour.size();
     }
     const float weight = area < 0 ? -1.0f : 1.0f;
 
+    // A small shape's edges are walked row by row together: its rows are
+    // fetched once for all its edges, and edges that cross the same rows
+    // share the work. A cell still receives its edges' additions in the
+    // shape's order, so the sums are the same floats either way.
+    const bool together = edges <= max_edges_walked_together;
+    if (together) walks.clear();
     for (const HqContour& contour : shape) {
         for (size_t i = 0, n = contour.size(); i < n; ++i) {
             const HqPoint& a = contour[i];
             const HqPoint& b = contour[i + 1 == n ? 0 : i + 1];
-            add_clipped_edge(a.x, a.y, b.x, b.y, weight);
+            if (together) {
+                clip_edge(a.x, a.y, b.x, b.y, weight, [this](double x0, double y0, double x1, double y1, float wt) {
+                    EdgeWalk walk;
+                    if (start_walk(x0, y0, x1, y1, wt, walk)) walks.push_back(walk);
+                });
+            } else {
+                clip_edge(a.x, a.y, b.x, b.y, weight, [this](double x0, double y0, double x1, double y1, float wt) {
+                    hq_edge_coverage(x0, y0, x1, y1, wt);
+                });
+            }
         }
     }
+    if (together) walk_together();
 }
 
 void HqAccumulator::hq_add_edge(double x0, double y0, double x1, double y1, float weight) {
     if (width < 1 || height < 1 || !std::isfinite(weight)) return;
     if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) return;
-    add_clipped_edge(x0, y0, x1, y1, weight);
+    clip_edge(x0, y0, x1, y1, weight, [this](double a, double b, double c, double d, float wt) {
+        hq_edge_coverage(a, b, c, d, wt);
+    });
 }
 
-void HqAccumulator::add_clipped_edge(double x0, double y0, double x1, double y1, float weight) {
+template <class AddPart>
+void HqAccumulator::clip_edge(double x0, double y0, double x1, double y1, float weight, AddPart&& add_part) {
     x0 = saturate(x0), y0 = saturate(y0), x1 = saturate(x1), y1 = saturate(y1);
     const double h = height, w = width;
     // Rows above 0 and below height receive nothing, so the edge is cut to
@@ -116,7 +125,7 @@ void HqAccumulator::add_clipped_edge(double x0, double y0, double x1, double y1,
         x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
     }
     if (x0 >= 0 && x0 <= w && x1 >= 0 && x1 <= w) {
-        hq_edge_coverage(x0, y0, x1, y1, weight);
+        add_part(x0, y0, x1, y1, weight);
         return;
     }
     // Parts left of the bitmap run down x = 0 (they still cover the pixels
@@ -130,83 +139,15 @@ void HqAccumulator::add_clipped_edge(double x0, double y0, double x1, double y1,
         if (t_left > 0 && t_left < 1) t[count++] = t_left;
         if (t_right > 0 && t_right < 1) t[count++] = t_right;
     }
+    if (count == 3 && t[1] > t[2]) std::swap(t[1], t[2]);
     t[count++] = 1;
-    std::sort(t, t + count);
     for (int i = 0; i + 1 < count; ++i) {
-        hq_edge_coverage(clamp_to(lerp(x0, x1, t[i]), w), lerp(y0, y1, t[i]), clamp_to(lerp(x0, x1, t[i + 1]), w),
-                         lerp(y0, y1, t[i + 1]), weight);
+        add_part(clamp_to(lerp(x0, x1, t[i]), w), lerp(y0, y1, t[i]), clamp_to(lerp(x0, x1, t[i + 1]), w),
+                 lerp(y0, y1, t[i + 1]), weight);
     }
 }
 
-void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1, float weight) {
-    if (!(std::fabs(y0 - y1) > 1e-12)) return;  // horizontal, or NaN
-    double w = weight;
-    if (y0 > y1) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-        w = -w;
-    }
-    const double xt = clamp_to(x0, width), yt = y0, xb = clamp_to(x1, width), yb = y1;
-    if (yb <= 0 || yt >= height) return;
-    const double ys = std::max(yt, 0.0);
-    const int32_t r0 = static_cast<int32_t>(std::floor(ys));
-    const int32_t r1 = static_cast<int32_t>(std::min(std::ceil(yb), static_cast<double>(height)));
-    if (r0 >= r1) return;
-    const double s = (xb - xt) / (yb - yt);
-    if (!std::isfinite(s)) return;
-    double x = yt < 0 ? xt - yt * s : xt;
-
-    // Locals: the stores into the rows and spans below could otherwise
-    // alias the members, which would be read again on every row.
-    const double hi = width;
-    const size_t cells_per_row = static_cast<size_t>(stride), words = static_cast<size_t>(words_per_row);
-    int32_t* const starts = span_start.data();
-    int32_t* const ends = span_end.data();
-    float* row = cells.data() + static_cast<size_t>(r0) * cells_per_row;
-    uint64_t* row_bits = touched.data() + static_cast<size_t>(r0) * words;
-    // Rows strictly between the first and the last are crossed whole: their
-    // height, (r + 1) - r, is exactly 1.
-    const double dy_first = std::min(yb, r0 + 1.0) - ys;
-    const double dy_last = r1 - 1 > r0 ? (yb < r1 ? yb - (r1 - 1) : 1.0) : dy_first;
-    for (int32_t r = r0; r < r1; ++r, row += cells_per_row, row_bits += words) {
-        const double dy = r == r0 ? dy_first : r == r1 - 1 ? dy_last : 1.0;
-        const double xn = x + s * dy;
-        const double d = dy * w;
-        const double xa = clamp_to(std::min(x, xn), hi), xz = clamp_to(std::max(x, xn), hi);
-        const int32_t ia = floor_of(xa), iz = ceil_of(xz);
-        int32_t last = ia + 1;
-        if (iz <= ia + 1) {
-            const double m = ((xa + xz) / 2 - ia) * d;
-            row[ia] += static_cast<float>(d - m);
-            row[ia + 1] += static_cast<float>(m);
-        } else {
-            last = iz;
-            const double q = 1 / (xz - xa);
-            const double f0 = xa - ia, a0 = q * (1 - f0) * (1 - f0) / 2;
-            const double f1 = xz - iz + 1, am = q * f1 * f1 / 2;
-            row[ia] += static_cast<float>(d * a0);
-            if (iz == ia + 2) {
-                row[ia + 1] += static_cast<float>(d * (1 - a0 - am));
-            } else {
-                const double a1 = q * (1.5 - f0);
-                row[ia + 1] += static_cast<float>(d * (a1 - a0));
-                const float step = static_cast<float>(d * q);
-                for (int32_t i = ia + 2; i <= iz - 2; ++i) row[i] += step;
-                const double a2 = a1 + (iz - ia - 3) * q;
-                row[iz - 1] += static_cast<float>(d * (1 - a2 - am));
-            }
-            row[iz] += static_cast<float>(d * am);
-        }
-        set_bits(row_bits, static_cast<uint32_t>(ia), static_cast<uint32_t>(last));
-        if (ends[r] < 0) {
-            starts[r] = ia;
-            ends[r] = last;
-        } else {
-            starts[r] = std::min(starts[r], ia);
-            ends[r] = std::max(ends[r], last);
-        }
-        x = xn;
-    }
+void HqAccumulator::mark_dirty(int32_t r0, int32_t r1) {
     if (holds_coverage()) {
         dirty_first = std::min(dirty_first, r0);
         dirty_last = std::max(dirty_last, r1 - 1);

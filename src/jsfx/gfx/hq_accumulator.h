@@ -9,6 +9,7 @@
 // may be any double: NaN makes a whole shape add nothing, infinities count
 // as the largest finite values, and edges are cut to the bitmap in extended
 // precision, so huge values neither overflow nor loop.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -81,16 +82,57 @@ public:
 
 private:
     // One bit per cell, set for every cell an edge wrote since the last
-    // clear (words_per_row words per row). The flush visits only these:
-    // between two of them a row's running sum stays the same, so a shape's
-    // interior costs one run per row however wide it is, and only written
-    // cells are cleared.
+    // clear (words_per_row words per row). The
+    // flush visits only these: between two of them a row's running sum
+    // stays the same, so a shape's interior costs one run per row however
+    // wide it is, and only written cells are cleared. Two edges walked
+    // together may also mark the few cells between them, which hold 0.
     std::vector<uint64_t> touched;
     int32_t words_per_row = 0;
 
+    // One edge's walk down the rows r0..r1 - 1 it crosses.
+    struct EdgeWalk {
+        double x = 0;         // where the edge enters the next row it adds to
+        double slope = 0;     // x per unit of y
+        double weight = 0;    // the shape's weight, negated for an edge running up
+        double dy_first = 0;  // the edge's height within row r0
+        double dy_last = 0;   // and within row r1 - 1
+        int32_t r0 = 0;
+        int32_t r1 = 0;
+
+        // The edge's height within row r (r0 <= r < r1).
+        double height_in(int32_t r) const { return r == r0 ? dy_first : r == r1 - 1 ? dy_last : 1.0; }
+    };
+    // The edges of the shape being added, walked row by row together.
+    std::vector<EdgeWalk> walks;
+
     // Cuts an edge to the rows 0..height and splits it at x = 0 and
-    // x = width, running the parts outside along those lines.
-    void add_clipped_edge(double x0, double y0, double x1, double y1, float weight);
+    // x = width, running the parts outside along those lines; each part
+    // goes to add_part.
+    template <class AddPart>
+    void clip_edge(double x0, double y0, double x1, double y1, float weight, AddPart&& add_part);
+    // The walk of one edge part, false when it adds to no row.
+    bool start_walk(double x0, double y0, double x1, double y1, float weight, EdgeWalk& walk) const;
+    // Adds the edge's coverage in row r (r0 <= r < r1) and moves it to the next row.
+    void step_row(EdgeWalk& walk, int32_t r, float* row, uint64_t* row_bits);
+    // Every row of `walks`, each row's edges in the shape's order; the two
+    // edges that cross the most rows (walks a and b, a first) are worked out
+    // together.
+    void walk_together();
+    // Rows r to end - 1 of `walks`.
+    void walk_rows(int32_t r, int32_t end, size_t a, size_t b);
+    // Rows r to end - 1, where walks a and b alone add and both cross them whole.
+    void step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end);
+    void widen_span(int32_t r, int32_t first, int32_t last) {
+        if (span_end[r] < 0) {
+            span_start[r] = first;
+            span_end[r] = last;
+        } else {
+            span_start[r] = std::min(span_start[r], first);
+            span_end[r] = std::max(span_end[r], last);
+        }
+    }
+    void mark_dirty(int32_t r0, int32_t r1);
     void composite(Bitmap& bitmap, uint32_t colour, int32_t mode, float alpha);
 };
 

@@ -25,6 +25,16 @@ inline void set_bits(uint64_t* words, uint32_t first, uint32_t last) {
     words[wl] |= to_last;
 }
 
+// Sets bits first..first + extra (extra below 64): at most two words.
+inline void set_few_bits(uint64_t* words, uint32_t first, uint32_t extra) {
+    constexpr uint32_t bits = bits_per_word;
+    const uint32_t word = first / bits, shift = first % bits;
+    const uint64_t run = (uint64_t{2} << extra) - 1;
+    words[word] |= run << shift;
+    // The part of the run past the word's last bit.
+    if (shift + extra >= bits) words[word + 1] |= run >> (bits - shift);
+}
+
 // The first set bit at or after `from` (at least 0) in words 0..last_word,
 // else INT32_MAX.
 inline int32_t next_bit(const uint64_t* words, int32_t from, int32_t last_word) {

@@ -1,0 +1,288 @@
+// The edge step: an edge's walk down the rows it crosses, adding the area
+// it covers in each of them. The edges of a small shape are walked row by
+// row together. Each cell still
+// receives its edges' additions in the shape's order (a row's edges are
+// visited in that order, and one edge adds to a cell at most once per row),
+// so the sums are the same floats as walking one edge after the other. The
+// two edges crossing the most rows, the sides of a line, are worked out in
+// the two lanes of SSE2 registers with the operations step_row does one at
+// a time, so their results are the same doubles.
+#include <algorithm>
+#include <climits>
+
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "jsfx/gfx/hq_accumulator.h"
+#include "jsfx/gfx/hq_edge_math.h"
+#include "jsfx/gfx/hq_touched_bits.h"
+
+namespace jsfx {
+
+namespace {
+
+using hq_bits::set_bits;
+using hq_bits::set_few_bits;
+using hq_math::ceil_of;
+using hq_math::clamp_to;
+using hq_math::floor_of;
+
+// Two edges walked together mark the cells between them as touched when
+// they lie this close; farther apart, each marks its own.
+constexpr int32_t max_cells_marked_between = 8;
+
+#if defined(__SSE2__)
+
+// Two edges' additions to one row.
+struct PairStep {
+    __m128d xn;            // where each edge enters the next row
+    __m128 left, right;    // the additions to cells ia and ia + 1
+    int32_t ia[2];
+    int wide;              // bit i: edge i crosses more than one column here
+    float left_of(int lane) const { return _mm_cvtss_f32(lane == 0 ? left : _mm_shuffle_ps(left, left, 1)); }
+    float right_of(int lane) const { return _mm_cvtss_f32(lane == 0 ? right : _mm_shuffle_ps(right, right, 1)); }
+};
+
+// step_row's arithmetic for an edge that stays within one column: x moves
+// by slope * dy, min and max as std::min(x, xn) and std::max(x, xn), each
+// clamped to 0..width, floored and ceiled, the area split at
+// ((xa + xz) / 2 - ia) * d with d = dy * weight.
+inline PairStep pair_step(__m128d x, __m128d slope, __m128d weight, __m128d dy, __m128d width) {
+    const __m128d zero = _mm_setzero_pd();
+    PairStep p;
+    p.xn = _mm_add_pd(x, _mm_mul_pd(slope, dy));
+    const __m128d d = _mm_mul_pd(dy, weight);
+    const __m128d xa = _mm_min_pd(_mm_max_pd(_mm_min_pd(p.xn, x), zero), width);
+    const __m128d xz = _mm_min_pd(_mm_max_pd(_mm_max_pd(p.xn, x), zero), width);
+    const __m128i ia = _mm_cvttpd_epi32(xa);
+    const __m128i iz_floor = _mm_cvttpd_epi32(xz);
+    const __m128d ceiled = _mm_cmplt_pd(_mm_cvtepi32_pd(iz_floor), xz);
+    const __m128i iz = _mm_sub_epi32(iz_floor, _mm_shuffle_epi32(_mm_castpd_si128(ceiled), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i wide = _mm_cmpgt_epi32(_mm_sub_epi32(iz, ia), _mm_set1_epi32(1));
+    p.wide = _mm_movemask_ps(_mm_castsi128_ps(wide)) & 3;
+    const __m128d m = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(_mm_add_pd(xa, xz), _mm_set1_pd(0.5)), _mm_cvtepi32_pd(ia)), d);
+    p.left = _mm_cvtpd_ps(_mm_sub_pd(d, m));
+    p.right = _mm_cvtpd_ps(m);
+    p.ia[0] = _mm_cvtsi128_si32(ia);
+    p.ia[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(ia, 1));
+    return p;
+}
+
+inline double lane_of(__m128d v, int lane) { return _mm_cvtsd_f64(lane == 0 ? v : _mm_unpackhi_pd(v, v)); }
+
+#endif
+
+}  // namespace
+
+bool HqAccumulator::start_walk(double x0, double y0, double x1, double y1, float weight, EdgeWalk& walk) const {
+    if (!(std::fabs(y0 - y1) > 1e-12)) return false;  // horizontal, or NaN
+    double w = weight;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        w = -w;
+    }
+    const double xt = clamp_to(x0, width), yt = y0, xb = clamp_to(x1, width), yb = y1;
+    if (yb <= 0 || yt >= height) return false;
+    const double ys = std::max(yt, 0.0);
+    const int32_t r0 = static_cast<int32_t>(std::floor(ys));
+    const int32_t r1 = static_cast<int32_t>(std::min(std::ceil(yb), static_cast<double>(height)));
+    if (r0 >= r1) return false;
+    const double s = (xb - xt) / (yb - yt);
+    if (!std::isfinite(s)) return false;
+    walk.x = yt < 0 ? xt - yt * s : xt;
+    walk.slope = s;
+    walk.weight = w;
+    // Rows strictly between the first and the last are crossed whole: their
+    // height, (r + 1) - r, is exactly 1.
+    walk.dy_first = std::min(yb, r0 + 1.0) - ys;
+    walk.dy_last = r1 - 1 > r0 ? (yb < r1 ? yb - (r1 - 1) : 1.0) : walk.dy_first;
+    walk.r0 = r0;
+    walk.r1 = r1;
+    return true;
+}
+
+void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1, float weight) {
+    EdgeWalk walk;
+    if (!start_walk(x0, y0, x1, y1, weight, walk)) return;
+    const size_t cells_per_row = static_cast<size_t>(stride), words = static_cast<size_t>(words_per_row);
+    float* row = cells.data() + static_cast<size_t>(walk.r0) * cells_per_row;
+    uint64_t* row_bits = touched.data() + static_cast<size_t>(walk.r0) * words;
+    for (int32_t r = walk.r0; r < walk.r1; ++r, row += cells_per_row, row_bits += words) {
+        step_row(walk, r, row, row_bits);
+    }
+    mark_dirty(walk.r0, walk.r1);
+}
+
+void HqAccumulator::step_row(EdgeWalk& walk, int32_t r, float* row, uint64_t* row_bits) {
+    const double dy = walk.height_in(r);
+    const double x = walk.x, xn = x + walk.slope * dy;
+    const double d = dy * walk.weight;
+    const double hi = width;
+    const double xa = clamp_to(std::min(x, xn), hi), xz = clamp_to(std::max(x, xn), hi);
+    const int32_t ia = floor_of(xa), iz = ceil_of(xz);
+    int32_t last = ia + 1;
+    if (iz <= ia + 1) {
+        const double m = ((xa + xz) / 2 - ia) * d;
+        row[ia] += static_cast<float>(d - m);
+        row[ia + 1] += static_cast<float>(m);
+    } else {
+        last = iz;
+        const double q = 1 / (xz - xa);
+        const double f0 = xa - ia, a0 = q * (1 - f0) * (1 - f0) / 2;
+        const double f1 = xz - iz + 1, am = q * f1 * f1 / 2;
+        row[ia] += static_cast<float>(d * a0);
+        if (iz == ia + 2) {
+            row[ia + 1] += static_cast<float>(d * (1 - a0 - am));
+        } else {
+            const double a1 = q * (1.5 - f0);
+            row[ia + 1] += static_cast<float>(d * (a1 - a0));
+            const float step = static_cast<float>(d * q);
+            for (int32_t i = ia + 2; i <= iz - 2; ++i) row[i] += step;
+            const double a2 = a1 + (iz - ia - 3) * q;
+            row[iz - 1] += static_cast<float>(d * (1 - a2 - am));
+        }
+        row[iz] += static_cast<float>(d * am);
+    }
+    if (last - ia < hq_bits::bits_per_word) {
+        set_few_bits(row_bits, static_cast<uint32_t>(ia), static_cast<uint32_t>(last - ia));
+    } else {
+        set_bits(row_bits, static_cast<uint32_t>(ia), static_cast<uint32_t>(last));
+    }
+    widen_span(r, ia, last);
+    walk.x = xn;
+}
+
+void HqAccumulator::walk_together() {
+    if (walks.empty()) return;
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    size_t a = 0, b = walks.size();
+    for (size_t i = 0; i < walks.size(); ++i) {
+        const EdgeWalk& walk = walks[i];
+        top = std::min(top, walk.r0), bottom = std::max(bottom, walk.r1);
+        const int32_t rows = walk.r1 - walk.r0;
+        if (rows > walks[a].r1 - walks[a].r0) {
+            b = a, a = i;
+        } else if (i != a && (b == walks.size() || rows > walks[b].r1 - walks[b].r0)) {
+            b = i;
+        }
+    }
+    if (b == walks.size()) {
+        walk_rows(top, bottom, a, b);
+        mark_dirty(top, bottom);
+        return;
+    }
+    if (b < a) std::swap(a, b);
+    // Rows both cross whole and no other edge adds to go to step_pair.
+    int32_t pair_first = std::max(walks[a].r0, walks[b].r0) + 1;
+    int32_t pair_end = std::min(walks[a].r1, walks[b].r1) - 1;
+    for (size_t i = 0; i < walks.size() && pair_first < pair_end; ++i) {
+        if (i == a || i == b || walks[i].r1 <= pair_first || walks[i].r0 >= pair_end) continue;
+        // Another edge within the pair's rows keeps the part farther from it.
+        if (walks[i].r0 - pair_first < pair_end - walks[i].r1) {
+            pair_first = walks[i].r1;
+        } else {
+            pair_end = walks[i].r0;
+        }
+    }
+    if (pair_first < pair_end) {
+        walk_rows(top, pair_first, a, b);
+        step_pair(walks[a], walks[b], pair_first, pair_end);
+        walk_rows(pair_end, bottom, a, b);
+    } else {
+        walk_rows(top, bottom, a, b);
+    }
+    mark_dirty(top, bottom);
+}
+
+void HqAccumulator::walk_rows(int32_t r, int32_t end, size_t a, size_t b) {
+    const size_t cells_per_row = static_cast<size_t>(stride), words = static_cast<size_t>(words_per_row);
+    float* row = cells.data() + static_cast<size_t>(r) * cells_per_row;
+    uint64_t* row_bits = touched.data() + static_cast<size_t>(r) * words;
+    for (; r < end; ++r, row += cells_per_row, row_bits += words) {
+#if defined(__SSE2__)
+        const bool paired = b < walks.size() && walks[a].r0 <= r && r < walks[a].r1 && walks[b].r0 <= r &&
+                            r < walks[b].r1;
+        PairStep p{};
+        if (paired) {
+            const EdgeWalk &wa = walks[a], &wb = walks[b];
+            p = pair_step(_mm_set_pd(wb.x, wa.x), _mm_set_pd(wb.slope, wa.slope), _mm_set_pd(wb.weight, wa.weight),
+                          _mm_set_pd(wb.height_in(r), wa.height_in(r)), _mm_set1_pd(width));
+        }
+#else
+        const bool paired = false;
+#endif
+        for (size_t i = 0; i < walks.size(); ++i) {
+            EdgeWalk& walk = walks[i];
+            if (r < walk.r0 || r >= walk.r1) continue;
+#if defined(__SSE2__)
+            const int lane = i == a ? 0 : 1;
+            if (paired && (i == a || i == b) && !(p.wide >> lane & 1)) {
+                const int32_t ia = p.ia[lane];
+                row[ia] += p.left_of(lane);
+                row[ia + 1] += p.right_of(lane);
+                set_few_bits(row_bits, static_cast<uint32_t>(ia), 1);
+                widen_span(r, ia, ia + 1);
+                walk.x = lane_of(p.xn, lane);
+                continue;
+            }
+#endif
+            step_row(walk, r, row, row_bits);
+        }
+    }
+}
+
+void HqAccumulator::step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end) {
+    const size_t cells_per_row = static_cast<size_t>(stride), words = static_cast<size_t>(words_per_row);
+    float* row = cells.data() + static_cast<size_t>(r) * cells_per_row;
+    uint64_t* row_bits = touched.data() + static_cast<size_t>(r) * words;
+#if defined(__SSE2__)
+    int32_t* const starts = span_start.data();
+    int32_t* const ends = span_end.data();
+    const __m128d width_limit = _mm_set1_pd(width), one = _mm_set1_pd(1.0);
+    const __m128d slope = _mm_set_pd(b.slope, a.slope), weight = _mm_set_pd(b.weight, a.weight);
+    __m128d x = _mm_set_pd(b.x, a.x);
+    for (; r < end; ++r, row += cells_per_row, row_bits += words) {
+        const PairStep p = pair_step(x, slope, weight, one, width_limit);
+        if (p.wide != 0) {
+            // An edge crosses more than one column here: this row one edge at a time.
+            a.x = lane_of(x, 0), b.x = lane_of(x, 1);
+            step_row(a, r, row, row_bits);
+            step_row(b, r, row, row_bits);
+            x = _mm_set_pd(b.x, a.x);
+            continue;
+        }
+        const int32_t ia0 = p.ia[0], ia1 = p.ia[1];
+        row[ia0] += p.left_of(0);
+        row[ia0 + 1] += p.right_of(0);
+        row[ia1] += p.left_of(1);
+        row[ia1 + 1] += p.right_of(1);
+        const int32_t first = std::min(ia0, ia1), last = std::max(ia0, ia1) + 1;
+        if (last - first <= max_cells_marked_between) {
+            set_few_bits(row_bits, static_cast<uint32_t>(first), static_cast<uint32_t>(last - first));
+        } else {
+            set_few_bits(row_bits, static_cast<uint32_t>(ia0), 1);
+            set_few_bits(row_bits, static_cast<uint32_t>(ia1), 1);
+        }
+        if (ends[r] < 0) {
+            starts[r] = first;
+            ends[r] = last;
+        } else {
+            starts[r] = std::min(starts[r], first);
+            ends[r] = std::max(ends[r], last);
+        }
+        x = p.xn;
+    }
+    a.x = lane_of(x, 0), b.x = lane_of(x, 1);
+#else
+    for (; r < end; ++r, row += cells_per_row, row_bits += words) {
+        step_row(a, r, row, row_bits);
+        step_row(b, r, row, row_bits);
+    }
+#endif
+}
+
+}  // namespace jsfx
