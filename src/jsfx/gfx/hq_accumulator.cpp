@@ -51,7 +51,7 @@ void HqAccumulator::hq_add_contours(std::span<const HqContour> shape, int32_t w,
         span_start.assign(static_cast<size_t>(h), 0);
         span_end.assign(static_cast<size_t>(h), -1);
         words_per_row = (stride + bits_per_word - 1) / bits_per_word;
-        touched.assign(static_cast<size_t>(words_per_row) * static_cast<size_t>(h), 0);
+        touched.assign(static_cast<size_t>(words_per_row) * static_cast<size_t>(h) + 1, 0);
     }
     if (!hq_shape_drawable(shape)) return;
 

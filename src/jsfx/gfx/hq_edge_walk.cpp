@@ -87,9 +87,10 @@ bool HqAccumulator::start_walk(double x0, double y0, double x1, double y1, float
     }
     const double xt = clamp_to(x0, width), yt = y0, xb = clamp_to(x1, width), yb = y1;
     if (yb <= 0 || yt >= height) return false;
+    // 0 <= ys < height and yb > 0 here, so the int conversions are floor and ceil.
     const double ys = std::max(yt, 0.0);
-    const int32_t r0 = static_cast<int32_t>(std::floor(ys));
-    const int32_t r1 = static_cast<int32_t>(std::min(std::ceil(yb), static_cast<double>(height)));
+    const int32_t r0 = floor_of(ys);
+    const int32_t r1 = yb < height ? ceil_of(yb) : height;
     if (r0 >= r1) return false;
     const double s = (xb - xt) / (yb - yt);
     if (!std::isfinite(s)) return false;
