@@ -82,8 +82,8 @@ public:
 
 private:
     // One bit per cell, set for every cell an edge wrote since the last
-    // clear (words_per_row words per row). The
-    // flush visits only these: between two of them a row's running sum
+    // clear (words_per_row words per row, and one spare word at the end).
+    // The flush visits only these: between two of them a row's running sum
     // stays the same, so a shape's interior costs one run per row however
     // wide it is, and only written cells are cleared. Two edges walked
     // together may also mark the few cells between them, which hold 0.
@@ -123,6 +123,7 @@ private:
     void walk_rows(int32_t r, int32_t end, size_t a, size_t b);
     // Rows r to end - 1, where walks a and b alone add and both cross them whole.
     void step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end);
+    // Widens row r's span to take in cells first..last.
     void widen_span(int32_t r, int32_t first, int32_t last) {
         if (span_end[r] < 0) {
             span_start[r] = first;
@@ -132,6 +133,7 @@ private:
             span_end[r] = std::max(span_end[r], last);
         }
     }
+    // Widens the dirty range to take in rows r0..r1 - 1.
     void mark_dirty(int32_t r0, int32_t r1);
     void composite(Bitmap& bitmap, uint32_t colour, int32_t mode, float alpha);
 };
