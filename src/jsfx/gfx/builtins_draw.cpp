@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -74,23 +76,35 @@ std::optional<PixelRect> floored_rect(double* const* args) {
 // A flag argument: set when above 0.5, `absent` when not given.
 bool flag(int argc, double* const* args, int i, bool absent) { return i < argc ? *args[i] > 0.5 : absent; }
 
+// floor_coord of a value that is not NaN: floor, saturated to int32. In
+// the int32 range truncation and a step down for negative fractions is the
+// floor, without a call or the long sequence std::floor compiles to.
+int32_t floored(double v) {
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v < -2147483647.0) return INT32_MIN;
+    const int32_t t = static_cast<int32_t>(v);
+    return t - static_cast<int32_t>(v < t);
+}
+
 // The line between two script points, shared by gfx_line and gfx_lineto:
 // a stroke for the anti-aliased renderer from `from` to `to`, or an exact
 // line between the floored points, clipped first, drawn from `to` back to
 // `from` when `exact_backwards` is set.
 void draw_segment(Program& program, Bitmap* target, double from_x, double from_y, double to_x, double to_y,
                   bool aa, bool exact_backwards) {
-    const std::optional<int32_t> x1 = floor_coord(from_x), y1 = floor_coord(from_y);
-    const std::optional<int32_t> x2 = floor_coord(to_x), y2 = floor_coord(to_y);
-    if (!x1 || !y1 || !x2 || !y2) return;
+    if (std::isnan(from_x) || std::isnan(from_y) || std::isnan(to_x) || std::isnan(to_y)) return;
+    const int32_t x1 = floored(from_x), y1 = floored(from_y), x2 = floored(to_x), y2 = floored(to_y);
     GfxContext& context = *program.gfx;
-    if (context.hq_on && aa && *x1 != *x2 && *y1 != *y2) {
-        context.hq_fill(program, target, stroke_line(context.hq_shape, hq_cap::square, from_x + 0.5, from_y + 0.5,
-                                                     to_x + 0.5, to_y + 0.5, 1));
+    if (context.hq_on && aa && x1 != x2 && y1 != y2) {
+        // From end points that are not NaN and width 1 the stroke is one
+        // contour of four finite points.
+        context.hq_fill_drawable(program, *target,
+                                 stroke_line(context.hq_shape, hq_cap::square, from_x + 0.5, from_y + 0.5, to_x + 0.5,
+                                             to_y + 0.5, 1));
         return;
     }
     context.flush_hq();
-    int32_t ax = *x1, ay = *y1, bx = *x2, by = *y2;
+    int32_t ax = x1, ay = y1, bx = x2, by = y2;
     if (exact_backwards) std::swap(ax, bx), std::swap(ay, by);
     if (!clip_line(ax, ay, bx, by, 0, 0, target->width(), target->height())) return;
     context.touch_bitmap(target, program);

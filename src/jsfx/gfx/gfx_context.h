@@ -24,6 +24,7 @@
 
 #include "jsfx/gfx/bitmap.h"
 #include "jsfx/gfx/draw_cache.h"
+#include "jsfx/gfx/draw_style.h"
 #include "jsfx/gfx/font_slot.h"
 #include "jsfx/gfx/hq_accumulator.h"
 #include "jsfx/gfx/hq_shapes.h"
@@ -102,6 +103,10 @@ public:
     // batch's, else the batch is composited first. A null target or a shape
     // that draws nothing does nothing at all.
     void hq_fill(Program& program, Bitmap* target, std::span<const HqContour> shape);
+    // hq_fill of a shape the caller knows draws: it has a contour and no
+    // NaN coordinate, as a builder makes it from numbers that are not NaN
+    // (the stroke of a line, for one). Skips the scan for NaN.
+    void hq_fill_drawable(Program& program, Bitmap& target, std::span<const HqContour> shape);
 
     // The clear colour of a gfx_clear value: red from its low byte, green
     // from the middle byte, blue from the third, alpha 0.
@@ -148,6 +153,8 @@ public:
     uint32_t hq_color = 0;
     float hq_alpha = 0;
     int32_t hq_mode = 0;
+    // The style of the last anti-aliased fill and the variables it came from.
+    DrawStyleCache hq_style;
 
 private:
     void clear_framebuffer(const Program& program);

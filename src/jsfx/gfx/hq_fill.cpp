@@ -8,18 +8,26 @@ namespace jsfx {
 
 void GfxContext::hq_fill(Program& program, Bitmap* target, std::span<const HqContour> shape) {
     if (!target || !hq_shape_drawable(shape)) return;
-    const uint32_t colour = current_color(program);
-    const float alpha = current_opacity(program);
-    const int32_t mode = current_blend_mode(program);
+    hq_fill_drawable(program, *target, shape);
+}
+
+void GfxContext::hq_fill_drawable(Program& program, Bitmap& target, std::span<const HqContour> shape) {
+    const DrawStyleInputs inputs{program.gfx_r, program.gfx_g, program.gfx_b,
+                                 program.gfx_a2, program.gfx_a, program.gfx_mode};
+    if (!hq_style.matches(inputs)) {
+        hq_style.store(inputs, {current_color(program), current_opacity(program), current_blend_mode(program)});
+    }
+    const DrawStyle& style = hq_style.style();
     // A NaN opacity never equals the batch's, so it never joins a batch.
-    const bool same_style = target == hq_target && colour == hq_color && alpha == hq_alpha && mode == hq_mode;
+    const bool same_style =
+        &target == hq_target && style.colour == hq_color && style.opacity == hq_alpha && style.mode == hq_mode;
     if (hq.holds_coverage() && !same_style) hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);
-    touch_bitmap(target, program);
-    hq_target = target;
-    hq_color = colour;
-    hq_alpha = alpha;
-    hq_mode = mode;
-    hq.hq_add_contours(shape, target->width(), target->height());
+    touch_bitmap(&target, program);
+    hq_target = &target;
+    hq_color = style.colour;
+    hq_alpha = style.opacity;
+    hq_mode = style.mode;
+    hq.hq_add_contours(shape, target.width(), target.height());
 }
 
 }  // namespace jsfx

@@ -148,6 +148,31 @@ TEST(GfxLineTest, RoutingBetweenExactAndAntiAliased) {
     }
 }
 
+// The route follows the floored end points, also left of 0 and at the
+// ends of the int32 range, where truncation would give other integers.
+// Lines off the target show the route by the coverage the stroke leaves
+// (its part left of the bitmap runs down the left edge).
+TEST(GfxLineTest, RouteFollowsTheFlooredEndPoints) {
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        bool anti_aliased;
+    } cases[] = {
+        {"across x = 0", {-0.5, 0, 0.5, 20}, true},
+        {"one column left of 0", {-2, 0, -1.5, 20}, false},
+        {"one row above 0", {5, -1, 20, -0.5}, false},
+        {"both past the int32 range", {3e9, 0, 4e9, 9}, false},
+        {"both below the int32 range", {-3e9, 0, -2147483647.5, 9}, false},
+        {"one column left of the int32 minimum", {-2147483647.0, 0, -2147483647.5, 9}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f(true);
+        f.call(gfx_line, c.args);
+        EXPECT_EQ(f.gfx.hq.holds_coverage(), c.anti_aliased);
+    }
+}
+
 TEST(GfxLineTest, ExactLinesMatchThePixelLayer) {
     for (bool aa : {false, true}) {
         Frame f;

@@ -289,6 +289,71 @@ INSTANTIATE_TEST_SUITE_P(AllModes, HqFlushModeTest,
                                          FlushCase{3, 0.7f}, FlushCase{4, 1}, FlushCase{4, 0.4f}, FlushCase{5, 1},
                                          FlushCase{5, 0.8f}));
 
+// One batch of many overlapping thin strokes, discs and rectangles cut by
+// the bitmap's sides: rows where nearly every cell is touched, runs that
+// cross 64-cell words and reach the last column, sums that return to zero.
+// Every pixel must still be the blend of its own running sum, in each mode,
+// over pixels that all differ.
+TEST(HqFlushBatchTest, EachPixelIsTheBlendOfItsRunningSum) {
+    constexpr int32_t height = 24;
+    constexpr uint32_t colour = 0xA0D06030;
+    const int32_t widths[] = {200, 128, 67};
+    const float alphas[] = {1.0f, 0.35f, 2.0f};
+    std::mt19937 rng(2024);
+    int case_index = 0;
+    for (int mode = blend_mode::copy; mode <= blend_mode::hsv_adjust; ++mode) {
+        for (float alpha : alphas) {
+            const int32_t width = widths[case_index++ % std::size(widths)];
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " alpha " << alpha << " width " << width);
+            std::uniform_real_distribution<double> x(-4.0, width + 4.0), y(-4.0, height + 4.0), step(-3.0, 3.0);
+            HqAccumulator acc;
+            for (int i = 0; i < 150; ++i) {
+                const double x0 = x(rng), y0 = y(rng), dx = step(rng), dy = 8 * step(rng);
+                acc.hq_add_contours({{{x0, y0}, {x0 + 1, y0}, {x0 + 1 + dx, y0 + dy}, {x0 + dx, y0 + dy}}}, width, height);
+            }
+            for (int i = 0; i < 4; ++i) acc.hq_add_contours({polygon(x(rng), y(rng), 3.7, 24)}, width, height);
+            acc.hq_add_contours(rect(-2, 3.25, width + 2, 4), width, height);
+            acc.hq_add_contours(rect(width - 70.5, 9, width, 11.5), width, height);
+
+            MemBitmap bitmap(width, height), expected(width, height);
+            for (int32_t r = 0; r < height; ++r) {
+                for (int32_t c = 0; c < width; ++c) bitmap.row(r)[c] = expected.row(r)[c] = static_cast<uint32_t>(rng());
+            }
+            for (int32_t r = 0; r < height; ++r) {
+                float sum = 0;
+                for (int32_t c = 0; c < width; ++c) {
+                    sum += acc.cells[static_cast<size_t>(r) * acc.stride + c];
+                    const float magnitude = std::fabs(sum);
+                    if (!(magnitude > 0)) continue;
+                    const float cov = std::min(magnitude, 1.0f) * std::min(alpha, 1.0f);
+                    const int32_t v = static_cast<int32_t>(cov * 256.0f + 0.5f);
+                    uint32_t& p = expected.row(r)[c];
+                    if (v <= 0) continue;
+                    if (mode == blend_mode::copy && v >= 256) {
+                        p = colour;
+                    } else if (mode <= blend_mode::add) {
+                        p = blend_pixel(p, colour, v, mode);
+                    } else {
+                        put_pixel(expected, c, r, colour, cov, mode);
+                    }
+                }
+            }
+            acc.hq_flush(&bitmap, colour, mode, alpha);
+            int wrong = 0;
+            for (int32_t r = 0; r < height; ++r) {
+                for (int32_t c = 0; c < width && wrong < 5; ++c) {
+                    if (get_pixel(bitmap, c, r) == get_pixel(expected, c, r)) continue;
+                    ++wrong;
+                    ADD_FAILURE() << "pixel " << c << "," << r << ": " << std::hex << get_pixel(bitmap, c, r)
+                                  << " instead of " << get_pixel(expected, c, r);
+                }
+            }
+            EXPECT_FALSE(acc.holds_coverage());
+            for (float cell : acc.cells) ASSERT_EQ(cell, 0.0f);
+        }
+    }
+}
+
 TEST_F(HqAccumulatorTest, CopyAndAddBytes) {
     MemBitmap bitmap(4, 1);
     // Half coverage at opacity 1: v = 128; bytes move half way, truncating.

@@ -155,6 +155,47 @@ TEST_F(HqBuiltinsTest, BatchesOfOneStyle) {
     EXPECT_EQ(pixel_r(pixel(15, 5)), 192);
 }
 
+// A change of any one style variable between two fills takes effect at the
+// second fill: the picture is the one two separate batches leave.
+TEST_F(HqBuiltinsTest, EachStyleVariableTakesEffectAtTheNextFill) {
+    struct Case {
+        const char* name;
+        double Program::*variable;
+        double value;
+    } cases[] = {
+        {"gfx_r", &Program::gfx_r, 0.25},  {"gfx_g", &Program::gfx_g, 1},
+        {"gfx_b", &Program::gfx_b, 1},     {"gfx_a2", &Program::gfx_a2, 0.5},
+        {"gfx_a", &Program::gfx_a, 1},     {"gfx_a NaN", &Program::gfx_a, nan_value},
+        {"gfx_mode", &Program::gfx_mode, 1},
+    };
+    const auto draw = [](const Case& c, bool flush_between) {
+        test::TestProgram p;
+        GfxContext g;
+        p.gfx = &g;
+        g.begin_frame(p, 40, 30, 1);
+        p.gfx_r = 1, p.gfx_g = 0.5, p.gfx_b = 0.25, p.gfx_a = 0.5, p.gfx_a2 = 1, p.gfx_mode = 0;
+        double first[] = {2, 2, 10, 10, 0}, second[] = {20, 2, 10, 10, 0};
+        double* first_args[] = {&first[0], &first[1], &first[2], &first[3], &first[4]};
+        double* second_args[] = {&second[0], &second[1], &second[2], &second[3], &second[4]};
+        gfx_hq_rrect(p, 5, first_args);
+        if (flush_between) g.flush_hq();
+        p.*c.variable = c.value;
+        gfx_hq_rrect(p, 5, second_args);
+        g.end_frame();
+        std::vector<uint32_t> picture;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) picture.push_back(get_pixel(g.framebuffer, x, y));
+        }
+        return picture;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> expected = draw(c, true);
+        EXPECT_EQ(draw(c, false), expected);
+        EXPECT_NE(expected[5 * 40 + 25], expected[5 * 40 + 5]) << "the change shows";
+    }
+}
+
 // A pending batch is composited into the bitmap it was made for: by the
 // next frame start, and by a fill into another target (even one of another
 // size, for which the accumulator is laid out anew).
