@@ -41,10 +41,21 @@ public:
         return framebuffer_target && framebuffer_to_sink ? &sink : nullptr;
     }
 
-    // Counts a drawing call into the bitmap.
-    void count_drawing(const Bitmap* bitmap) { ++draw_counts[bitmap]; }
+    // Counts a drawing call into the bitmap. Calls come in long runs into
+    // one bitmap, so its counter is kept at hand; counters are never
+    // removed, so the one at hand stays valid.
+    void count_drawing(const Bitmap* bitmap) {
+        if (bitmap != last_counted_) {
+            last_count_ = &draw_counts_[bitmap];
+            last_counted_ = bitmap;
+        }
+        ++*last_count_;
+    }
     // The bitmap's count; an absent one is created at 0.
-    uint64_t drawing_count(const Bitmap* bitmap) { return draw_counts[bitmap]; }
+    uint64_t drawing_count(const Bitmap* bitmap) { return draw_counts_[bitmap]; }
+    // Whether any drawing call was counted into the bitmap, and into how many bitmaps.
+    bool counted(const Bitmap* bitmap) const { return draw_counts_.contains(bitmap); }
+    size_t counted_bitmaps() const { return draw_counts_.size(); }
 
     // The entry of the id, made empty when missing; marks it most recently
     // used. Making one beyond max_cache_entries gives up the least recently
@@ -67,7 +78,6 @@ public:
 
     std::unique_ptr<CacheRecord> record;
     MemBitmap sink{1, 1, 4};
-    std::unordered_map<const Bitmap*, uint64_t> draw_counts;
     // Grows each time a font slot is defined anew; part of every hash.
     uint64_t font_generation = 0;
     bool disabled = false;
@@ -76,6 +86,9 @@ public:
     bool framebuffer_to_sink = false;
 
 private:
+    std::unordered_map<const Bitmap*, uint64_t> draw_counts_;
+    const Bitmap* last_counted_ = nullptr;
+    uint64_t* last_count_ = nullptr;
     std::map<int32_t, CacheEntry> entries_;
     uint64_t use_clock_ = 0;
 };

@@ -181,11 +181,6 @@ void GfxContext::clear_framebuffer(const Program& program) {
     clear_bitmap(framebuffer, clear_color(program.gfx_clear));
 }
 
-bool GfxContext::gfx_trace() {
-    static const bool enabled = std::getenv("JSFX_GFX_TRACE") != nullptr;
-    return enabled;
-}
-
 std::string GfxContext::format_gfx_call(const char* name, int argc, double* const* args, const Program& program) {
     std::string line;
     append_format(line, "%s(", name);
@@ -195,8 +190,7 @@ std::string GfxContext::format_gfx_call(const char* name, int argc, double* cons
     return line;
 }
 
-void GfxContext::trace_gfx_call(const char* name, int argc, double* const* args, const Program& program) {
-    if (!gfx_trace()) return;
+void GfxContext::write_gfx_call(const char* name, int argc, double* const* args, const Program& program) {
     std::fputs(format_gfx_call(name, argc, args, program).c_str(), stderr);
 }
 

@@ -15,6 +15,7 @@
 // that draws nothing keeps the previous picture.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -114,7 +115,10 @@ public:
 
     // Trace of a drawing call on standard error while JSFX_GFX_TRACE is set:
     // name(arg, arg) rgba=r,g,b,a mode=m dest=d x=x y=y
-    static void trace_gfx_call(const char* name, int argc, double* const* args, const Program& program);
+    // Every drawing call passes here, so the check of JSFX_GFX_TRACE is inline.
+    static void trace_gfx_call(const char* name, int argc, double* const* args, const Program& program) {
+        if (gfx_trace()) write_gfx_call(name, argc, args, program);
+    }
     // gfx_drawstr's trace: "gfx_drawstr 'text' " (or '?' for a missing
     // text), then the common line with an empty name.
     static void trace_gfx_text_call(const std::string* text, int argc, double* const* args,
@@ -122,7 +126,10 @@ public:
     // The trace line without the check of JSFX_GFX_TRACE.
     static std::string format_gfx_call(const char* name, int argc, double* const* args, const Program& program);
     // JSFX_GFX_TRACE is set; read once per process.
-    static bool gfx_trace();
+    static bool gfx_trace() {
+        static const bool enabled = std::getenv("JSFX_GFX_TRACE") != nullptr;
+        return enabled;
+    }
 
     // --- Fields ----------------------------------------------------------
 
@@ -157,6 +164,8 @@ public:
     DrawStyleCache hq_style;
 
 private:
+    // trace_gfx_call's line, written without the check.
+    static void write_gfx_call(const char* name, int argc, double* const* args, const Program& program);
     void clear_framebuffer(const Program& program);
 };
 

@@ -48,8 +48,8 @@ struct PairStep {
 
 // step_row's arithmetic for an edge that stays within one column: x moves
 // by slope * dy, min and max as std::min(x, xn) and std::max(x, xn), each
-// clamped to 0..width, floored and ceiled, the area split at
-// ((xa + xz) / 2 - ia) * d with d = dy * weight.
+// clamped to 0..width, the area split at ((xa + xz) / 2 - ia) * d with
+// ia = floor(xa) and d = dy * weight.
 inline PairStep pair_step(__m128d x, __m128d slope, __m128d weight, __m128d dy, __m128d width) {
     const __m128d zero = _mm_setzero_pd();
     PairStep p;
@@ -58,12 +58,10 @@ inline PairStep pair_step(__m128d x, __m128d slope, __m128d weight, __m128d dy, 
     const __m128d xa = _mm_min_pd(_mm_max_pd(_mm_min_pd(p.xn, x), zero), width);
     const __m128d xz = _mm_min_pd(_mm_max_pd(_mm_max_pd(p.xn, x), zero), width);
     const __m128i ia = _mm_cvttpd_epi32(xa);
-    const __m128i iz_floor = _mm_cvttpd_epi32(xz);
-    const __m128d ceiled = _mm_cmplt_pd(_mm_cvtepi32_pd(iz_floor), xz);
-    const __m128i iz = _mm_sub_epi32(iz_floor, _mm_shuffle_epi32(_mm_castpd_si128(ceiled), _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i wide = _mm_cmpgt_epi32(_mm_sub_epi32(iz, ia), _mm_set1_epi32(1));
-    p.wide = _mm_movemask_ps(_mm_castsi128_ps(wide)) & 3;
-    const __m128d m = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(_mm_add_pd(xa, xz), _mm_set1_pd(0.5)), _mm_cvtepi32_pd(ia)), d);
+    const __m128d column = _mm_cvtepi32_pd(ia);
+    // ceil(xz) <= ia + 1 exactly when xz <= ia + 1.
+    p.wide = _mm_movemask_pd(_mm_cmplt_pd(_mm_add_pd(column, _mm_set1_pd(1.0)), xz));
+    const __m128d m = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(_mm_add_pd(xa, xz), _mm_set1_pd(0.5)), column), d);
     p.left = _mm_cvtpd_ps(_mm_sub_pd(d, m));
     p.right = _mm_cvtpd_ps(m);
     p.ia[0] = _mm_cvtsi128_si32(ia);

@@ -119,8 +119,8 @@ struct CopyRow {
     uint32_t colour;
     float alpha;
     // The pending run starts at x and has weight v; before the first cell it
-    // is an empty run at weight 0.
-    int32_t x = 0;
+    // is an empty run at weight 0 on a pixel the row will reach anyway.
+    int32_t x;
     int32_t v = 0;
 
     void cell(int32_t at, float acc) {
@@ -242,7 +242,7 @@ void HqAccumulator::composite(Bitmap& bitmap, uint32_t colour, int32_t mode, flo
         uint32_t* pixels = first_row + r * row_span;
         const int32_t end = std::min(span_end[r] + 1, width);
         if (mode == blend_mode::copy) {
-            CopyRow copy{pixels, colour, alpha};
+            CopyRow copy{pixels, colour, alpha, std::min(span_start[r], end - 1)};
             walk_row(row, bits, first_word, last_word, end, copy);
         } else {
             BlendRow blend{pixels, colour, mode, alpha};

@@ -152,7 +152,7 @@ TEST_F(CacheRecordingTest, ARecordThatIsNotLiveSkipsDrawingButKeepsThePenAndImag
     EXPECT_EQ(rig.cached.program.gfx_y, rig.plain.program.gfx_y);
     ASSERT_NE(rig.cached.gfx.images[3], nullptr);
     EXPECT_EQ(rig.cached.gfx.images[3]->width(), 7) << "image resizes still run";
-    EXPECT_EQ(rig.cached.gfx.cache.draw_counts[&rig.cached.gfx.cache.sink], 2u) << "text went to the sink";
+    EXPECT_EQ(rig.cached.gfx.cache.drawing_count(&rig.cached.gfx.cache.sink), 2u) << "text went to the sink";
     EXPECT_EQ(rig.cached.gfx.cache.record->calls.size(), 4u);
 }
 

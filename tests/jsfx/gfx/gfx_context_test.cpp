@@ -174,8 +174,8 @@ TEST_F(GfxContextTest, OnlyTheFirstDrawingOfAFrameClears) {
     gfx.touch_bitmap(&gfx.framebuffer, program);
     EXPECT_EQ(pixel(), marker);
     gfx.end_frame();
-    EXPECT_EQ(gfx.cache.draw_counts[&gfx.framebuffer], 2u);
-    EXPECT_EQ(gfx.cache.draw_counts[gfx.images[0].get()], 1u);
+    EXPECT_EQ(gfx.cache.drawing_count(&gfx.framebuffer), 2u);
+    EXPECT_EQ(gfx.cache.drawing_count(gfx.images[0].get()), 1u);
 }
 
 struct SizeCase {

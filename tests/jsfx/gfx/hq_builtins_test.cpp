@@ -119,7 +119,7 @@ TEST_F(HqBuiltinsTest, NoContextOrNoTarget) {
         EXPECT_EQ(call(gfx_hq_area, {0, 10, 3, 20}), 0);
     }
     EXPECT_FALSE(gfx.hq.holds_coverage());
-    EXPECT_TRUE(gfx.cache.draw_counts.empty());
+    EXPECT_TRUE(gfx.cache.counted_bitmaps() == 0);
 }
 
 TEST_F(HqBuiltinsTest, DrawsIntoAnImageSlot) {
@@ -130,7 +130,7 @@ TEST_F(HqBuiltinsTest, DrawsIntoAnImageSlot) {
     gfx.flush_hq();
     EXPECT_EQ(get_pixel(*gfx.images[3], 3, 3), 0xFFFFFFFFu);
     EXPECT_EQ(get_pixel(*gfx.images[3], 1, 1), 0u);
-    EXPECT_EQ(gfx.cache.draw_counts.count(&gfx.framebuffer), 0u) << "the framebuffer was not drawn into";
+    EXPECT_FALSE(gfx.cache.counted(&gfx.framebuffer)) << "the framebuffer was not drawn into";
 }
 
 // Fills of one style merge and their overlap is painted once; a change of
@@ -221,7 +221,7 @@ TEST_F(HqBuiltinsTest, PendingBatchLandsInItsOwnTarget) {
 TEST_F(HqBuiltinsTest, EmptyTarget) {
     gfx.begin_frame(program, 0, 0, 1);
     call(gfx_hq_disc, {0, 0, 5});
-    EXPECT_EQ(gfx.cache.draw_counts[&gfx.framebuffer], 1u);
+    EXPECT_EQ(gfx.cache.drawing_count(&gfx.framebuffer), 1u);
     EXPECT_EQ(gfx.hq_target, &gfx.framebuffer);
     EXPECT_FALSE(gfx.hq.holds_coverage());
     gfx.end_frame();
@@ -238,7 +238,7 @@ TEST_F(HqBuiltinsTest, FillTouchesTheTarget) {
     call(gfx_hq_disc, {5, 5, 2});
     EXPECT_TRUE(gfx.framebuffer_cleared);
     EXPECT_EQ(pixel(30, 20), 0u);
-    EXPECT_EQ(gfx.cache.draw_counts[&gfx.framebuffer], 1u);
+    EXPECT_EQ(gfx.cache.drawing_count(&gfx.framebuffer), 1u);
 }
 
 TEST_F(HqBuiltinsTest, AreaUnderACurve) {
