@@ -239,8 +239,6 @@ void HqAccumulator::step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end) 
     float* row = cells.data() + static_cast<size_t>(r) * cells_per_row;
     uint64_t* row_bits = touched.data() + static_cast<size_t>(r) * words;
 #if defined(__SSE2__)
-    int32_t* const starts = span_start.data();
-    int32_t* const ends = span_end.data();
     const __m128d width_limit = _mm_set1_pd(width), one = _mm_set1_pd(1.0);
     const __m128d slope = _mm_set_pd(b.slope, a.slope), weight = _mm_set_pd(b.weight, a.weight);
     __m128d x = _mm_set_pd(b.x, a.x);
@@ -266,13 +264,7 @@ void HqAccumulator::step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end) 
             set_few_bits(row_bits, static_cast<uint32_t>(ia0), 1);
             set_few_bits(row_bits, static_cast<uint32_t>(ia1), 1);
         }
-        if (ends[r] < 0) {
-            starts[r] = first;
-            ends[r] = last;
-        } else {
-            starts[r] = std::min(starts[r], first);
-            ends[r] = std::max(ends[r], last);
-        }
+        widen_span(r, first, last);
         x = p.xn;
     }
     a.x = lane_of(x, 0), b.x = lane_of(x, 1);

@@ -239,6 +239,21 @@ TEST_F(HqAccumulatorTest, SizeChangeDropsCoverageAndKeepsTheLongerBuffer) {
 // Flush results, pixel by pixel, for one row of known coverage: the copy
 // and add modes by their per-byte formulas, the others as one pixel blended
 // at the coverage as opacity.
+// Pixel (x, r) of `expected` blended as the flush blends a coverage cov
+// (already times the opacity) in the mode.
+void blend_expected(MemBitmap& expected, int32_t x, int32_t r, uint32_t colour, float cov, int mode) {
+    const int32_t v = static_cast<int32_t>(cov * 256.0f + 0.5f);
+    if (v <= 0) return;
+    uint32_t& p = expected.row(r)[x];
+    if (mode == blend_mode::copy && v >= 256) {
+        p = colour;
+    } else if (mode <= blend_mode::add) {
+        p = blend_pixel(p, colour, v, mode);
+    } else {
+        put_pixel(expected, x, r, colour, cov, mode);
+    }
+}
+
 struct FlushCase {
     int mode;
     float alpha;
@@ -266,19 +281,7 @@ TEST_P(HqFlushModeTest, MatchesTheBlendOfEachPixel) {
     }
     acc.hq_flush(&bitmap, colour, mode, alpha);
 
-    for (int x = 0; x < 8; ++x) {
-        const float cov = coverage[x] * std::min(alpha, 1.0f);
-        const int32_t v = static_cast<int32_t>(cov * 256.0f + 0.5f);
-        uint32_t& p = expected.row(0)[x];
-        if (v <= 0) continue;
-        if (mode == blend_mode::copy && v >= 256) {
-            p = colour;
-        } else if (mode <= blend_mode::add) {
-            p = blend_pixel(p, colour, v, mode);
-        } else {
-            put_pixel(expected, x, 0, colour, cov, mode);
-        }
-    }
+    for (int x = 0; x < 8; ++x) blend_expected(expected, x, 0, colour, coverage[x] * std::min(alpha, 1.0f), mode);
     for (int x = 0; x < 8; ++x) EXPECT_EQ(get_pixel(bitmap, x, 0), get_pixel(expected, x, 0)) << "column " << x;
     EXPECT_EQ(get_pixel(bitmap, 0, 0), background);
 }
@@ -325,17 +328,7 @@ TEST(HqFlushBatchTest, EachPixelIsTheBlendOfItsRunningSum) {
                     sum += acc.cells[static_cast<size_t>(r) * acc.stride + c];
                     const float magnitude = std::fabs(sum);
                     if (!(magnitude > 0)) continue;
-                    const float cov = std::min(magnitude, 1.0f) * std::min(alpha, 1.0f);
-                    const int32_t v = static_cast<int32_t>(cov * 256.0f + 0.5f);
-                    uint32_t& p = expected.row(r)[c];
-                    if (v <= 0) continue;
-                    if (mode == blend_mode::copy && v >= 256) {
-                        p = colour;
-                    } else if (mode <= blend_mode::add) {
-                        p = blend_pixel(p, colour, v, mode);
-                    } else {
-                        put_pixel(expected, c, r, colour, cov, mode);
-                    }
+                    blend_expected(expected, c, r, colour, std::min(magnitude, 1.0f) * std::min(alpha, 1.0f), mode);
                 }
             }
             acc.hq_flush(&bitmap, colour, mode, alpha);
