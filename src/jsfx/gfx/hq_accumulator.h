@@ -120,7 +120,9 @@ private:
     // together.
     void walk_together();
     // Rows r to end - 1 of `walks`.
-    void walk_rows(int32_t r, int32_t end, size_t a, size_t b);
+    void walk_rows(int32_t r, int32_t end);
+    // Row r of walks a and b (a first), worked out together.
+    void step_two(EdgeWalk& a, EdgeWalk& b, int32_t r, float* row, uint64_t* row_bits);
     // Rows r to end - 1, where walks a and b alone add and both cross them whole.
     void step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end);
     // Widens row r's span to take in cells first..last.

@@ -70,6 +70,7 @@ inline PairStep pair_step(__m128d x, __m128d slope, __m128d weight, __m128d dy, 
 }
 
 inline double lane_of(__m128d v, int lane) { return _mm_cvtsd_f64(lane == 0 ? v : _mm_unpackhi_pd(v, v)); }
+inline float float_lane(__m128 v, int lane) { return _mm_cvtss_f32(lane == 0 ? v : _mm_shuffle_ps(v, v, 1)); }
 
 #endif
 
@@ -170,7 +171,7 @@ void HqAccumulator::walk_together() {
         }
     }
     if (b == walks.size()) {
-        walk_rows(top, bottom, a, b);
+        walk_rows(top, bottom);
         mark_dirty(top, bottom);
         return;
     }
@@ -188,50 +189,95 @@ void HqAccumulator::walk_together() {
         }
     }
     if (pair_first < pair_end) {
-        walk_rows(top, pair_first, a, b);
+        walk_rows(top, pair_first);
         step_pair(walks[a], walks[b], pair_first, pair_end);
-        walk_rows(pair_end, bottom, a, b);
+        walk_rows(pair_end, bottom);
     } else {
-        walk_rows(top, bottom, a, b);
+        walk_rows(top, bottom);
     }
     mark_dirty(top, bottom);
 }
 
-void HqAccumulator::walk_rows(int32_t r, int32_t end, size_t a, size_t b) {
+void HqAccumulator::walk_rows(int32_t r, int32_t end) {
     const size_t cells_per_row = static_cast<size_t>(stride), words = static_cast<size_t>(words_per_row);
     float* row = cells.data() + static_cast<size_t>(r) * cells_per_row;
     uint64_t* row_bits = touched.data() + static_cast<size_t>(r) * words;
     for (; r < end; ++r, row += cells_per_row, row_bits += words) {
-#if defined(__SSE2__)
-        const bool paired = b < walks.size() && walks[a].r0 <= r && r < walks[a].r1 && walks[b].r0 <= r &&
-                            r < walks[b].r1;
-        PairStep p{};
-        if (paired) {
-            const EdgeWalk &wa = walks[a], &wb = walks[b];
-            p = pair_step(_mm_set_pd(wb.x, wa.x), _mm_set_pd(wb.slope, wa.slope), _mm_set_pd(wb.weight, wa.weight),
-                          _mm_set_pd(wb.height_in(r), wa.height_in(r)), _mm_set1_pd(width));
-        }
-#else
-        const bool paired = false;
-#endif
-        for (size_t i = 0; i < walks.size(); ++i) {
-            EdgeWalk& walk = walks[i];
+        // The row's edges two at a time, in the shape's order.
+        EdgeWalk* waiting = nullptr;
+        for (EdgeWalk& walk : walks) {
             if (r < walk.r0 || r >= walk.r1) continue;
-#if defined(__SSE2__)
-            const int lane = i == a ? 0 : 1;
-            if (paired && (i == a || i == b) && !(p.wide >> lane & 1)) {
-                const int32_t ia = p.ia[lane];
-                row[ia] += p.left_of(lane);
-                row[ia + 1] += p.right_of(lane);
-                set_few_bits(row_bits, static_cast<uint32_t>(ia), 1);
-                widen_span(r, ia, ia + 1);
-                walk.x = lane_of(p.xn, lane);
+            if (!waiting) {
+                waiting = &walk;
                 continue;
             }
-#endif
-            step_row(walk, r, row, row_bits);
+            step_two(*waiting, walk, r, row, row_bits);
+            waiting = nullptr;
         }
+        if (waiting) step_row(*waiting, r, row, row_bits);
     }
+}
+
+void HqAccumulator::step_two(EdgeWalk& a, EdgeWalk& b, int32_t r, float* row, uint64_t* row_bits) {
+#if defined(__SSE2__)
+    // step_row's arithmetic in two lanes, for edges that cross one or two
+    // columns here: both cases are worked out, and each lane adds the one
+    // that is its own.
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
+    const __m128d dy = _mm_set_pd(b.height_in(r), a.height_in(r));
+    const __m128d x = _mm_set_pd(b.x, a.x);
+    const __m128d xn = _mm_add_pd(x, _mm_mul_pd(_mm_set_pd(b.slope, a.slope), dy));
+    const __m128d d = _mm_mul_pd(dy, _mm_set_pd(b.weight, a.weight));
+    const __m128d hi = _mm_set1_pd(width);
+    const __m128d xa = _mm_min_pd(_mm_max_pd(_mm_min_pd(xn, x), zero), hi);
+    const __m128d xz = _mm_min_pd(_mm_max_pd(_mm_max_pd(xn, x), zero), hi);
+    const __m128i ia = _mm_cvttpd_epi32(xa);
+    const __m128i iz_floor = _mm_cvttpd_epi32(xz);
+    const __m128d ceiled = _mm_cmplt_pd(_mm_cvtepi32_pd(iz_floor), xz);
+    const __m128i iz = _mm_sub_epi32(iz_floor, _mm_shuffle_epi32(_mm_castpd_si128(ceiled), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i columns = _mm_sub_epi32(iz, ia);
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(columns, _mm_set1_epi32(2)))) & 3) {
+        // Three columns or more: one edge at a time.
+        step_row(a, r, row, row_bits);
+        step_row(b, r, row, row_bits);
+        return;
+    }
+    const __m128d column = _mm_cvtepi32_pd(ia), last_column = _mm_cvtepi32_pd(iz);
+    // Within one column: the split at ((xa + xz) / 2 - ia) * d.
+    const __m128d m = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(_mm_add_pd(xa, xz), half), column), d);
+    const __m128 one_left = _mm_cvtpd_ps(_mm_sub_pd(d, m)), one_right = _mm_cvtpd_ps(m);
+    // Across two: q = 1 / (xz - xa), a0 = q (1 - f0)^2 / 2, am = q f1^2 / 2.
+    const __m128d q = _mm_div_pd(one, _mm_sub_pd(xz, xa));
+    const __m128d g0 = _mm_sub_pd(one, _mm_sub_pd(xa, column));
+    const __m128d a0 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(q, g0), g0), half);
+    const __m128d f1 = _mm_add_pd(_mm_sub_pd(xz, last_column), one);
+    const __m128d am = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(q, f1), f1), half);
+    const __m128 two_left = _mm_cvtpd_ps(_mm_mul_pd(d, a0));
+    const __m128 two_middle = _mm_cvtpd_ps(_mm_mul_pd(d, _mm_sub_pd(_mm_sub_pd(one, a0), am)));
+    const __m128 two_right = _mm_cvtpd_ps(_mm_mul_pd(d, am));
+    const int32_t first[2] = {_mm_cvtsi128_si32(ia), _mm_cvtsi128_si32(_mm_shuffle_epi32(ia, 1))};
+    const int32_t spread[2] = {_mm_cvtsi128_si32(columns), _mm_cvtsi128_si32(_mm_shuffle_epi32(columns, 1))};
+    EdgeWalk* lanes[2] = {&a, &b};
+    for (int lane = 0; lane < 2; ++lane) {
+        const int32_t i = first[lane];
+        int32_t last = i + 1;
+        if (spread[lane] <= 1) {
+            row[i] += float_lane(one_left, lane);
+            row[i + 1] += float_lane(one_right, lane);
+        } else {
+            last = i + 2;
+            row[i] += float_lane(two_left, lane);
+            row[i + 1] += float_lane(two_middle, lane);
+            row[i + 2] += float_lane(two_right, lane);
+        }
+        set_few_bits(row_bits, static_cast<uint32_t>(i), static_cast<uint32_t>(last - i));
+        widen_span(r, i, last);
+        lanes[lane]->x = lane_of(xn, lane);
+    }
+#else
+    step_row(a, r, row, row_bits);
+    step_row(b, r, row, row_bits);
+#endif
 }
 
 void HqAccumulator::step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end) {
@@ -247,8 +293,7 @@ void HqAccumulator::step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end) 
         if (p.wide != 0) {
             // An edge crosses more than one column here: this row one edge at a time.
             a.x = lane_of(x, 0), b.x = lane_of(x, 1);
-            step_row(a, r, row, row_bits);
-            step_row(b, r, row, row_bits);
+            step_two(a, b, r, row, row_bits);
             x = _mm_set_pd(b.x, a.x);
             continue;
         }
