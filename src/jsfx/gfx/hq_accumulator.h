@@ -127,12 +127,15 @@ private:
     void step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end);
     // Widens row r's span to take in cells first..last.
     void widen_span(int32_t r, int32_t first, int32_t last) {
-        if (span_end[r] < 0) {
-            span_start[r] = first;
-            span_end[r] = last;
+        widen_span(span_start.data(), span_end.data(), r, first, last);
+    }
+    static void widen_span(int32_t* starts, int32_t* ends, int32_t r, int32_t first, int32_t last) {
+        if (ends[r] < 0) {
+            starts[r] = first;
+            ends[r] = last;
         } else {
-            span_start[r] = std::min(span_start[r], first);
-            span_end[r] = std::max(span_end[r], last);
+            starts[r] = std::min(starts[r], first);
+            ends[r] = std::max(ends[r], last);
         }
     }
     // Widens the dirty range to take in rows r0..r1 - 1.

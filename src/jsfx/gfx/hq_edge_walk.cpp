@@ -26,13 +26,14 @@ namespace {
 
 using hq_bits::set_bits;
 using hq_bits::set_few_bits;
+using hq_bits::set_short_run;
 using hq_math::ceil_of;
 using hq_math::clamp_to;
 using hq_math::floor_of;
 
 // Two edges walked together mark the cells between them as touched when
 // they lie this close; farther apart, each marks its own.
-constexpr int32_t max_cells_marked_between = 8;
+constexpr int32_t max_cells_marked_between = hq_bits::max_short_run;
 
 #if defined(__SSE2__)
 
@@ -285,6 +286,9 @@ void HqAccumulator::step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end) 
     float* row = cells.data() + static_cast<size_t>(r) * cells_per_row;
     uint64_t* row_bits = touched.data() + static_cast<size_t>(r) * words;
 #if defined(__SSE2__)
+    // Locals: the stores into the rows could otherwise alias the members.
+    int32_t* const starts = span_start.data();
+    int32_t* const ends = span_end.data();
     const __m128d width_limit = _mm_set1_pd(width), one = _mm_set1_pd(1.0);
     const __m128d slope = _mm_set_pd(b.slope, a.slope), weight = _mm_set_pd(b.weight, a.weight);
     __m128d x = _mm_set_pd(b.x, a.x);
@@ -304,12 +308,12 @@ void HqAccumulator::step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end) 
         row[ia1 + 1] += p.right_of(1);
         const int32_t first = std::min(ia0, ia1), last = std::max(ia0, ia1) + 1;
         if (last - first <= max_cells_marked_between) {
-            set_few_bits(row_bits, static_cast<uint32_t>(first), static_cast<uint32_t>(last - first));
+            set_short_run(row_bits, static_cast<uint32_t>(first), static_cast<uint32_t>(last - first));
         } else {
-            set_few_bits(row_bits, static_cast<uint32_t>(ia0), 1);
-            set_few_bits(row_bits, static_cast<uint32_t>(ia1), 1);
+            set_short_run(row_bits, static_cast<uint32_t>(ia0), 1);
+            set_short_run(row_bits, static_cast<uint32_t>(ia1), 1);
         }
-        widen_span(r, first, last);
+        widen_span(starts, ends, r, first, last);
         x = p.xn;
     }
     a.x = lane_of(x, 0), b.x = lane_of(x, 1);

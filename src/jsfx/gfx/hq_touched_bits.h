@@ -26,25 +26,30 @@ inline void set_bits(uint64_t* words, uint32_t first, uint32_t last) {
     words[wl] |= to_last;
 }
 
-// Sets bits first..first + extra (extra below 64). A run of at most
-// max_short_run bits is set through the two bytes it lies in: the words are
-// little-endian, so a row's bits are one string of bytes. The byte after a
-// row's last bit may be the next row's first (its bits are left as they
-// are), and the buffer holds one word past its last row.
+// Sets bits first..first + extra (extra at most max_short_run) through the
+// two bytes they lie in: the words are little-endian, so a row's bits are
+// one string of bytes. The byte after a row's last bit may be the next
+// row's first (its bits are left as they are), and the buffer holds one
+// word past its last row.
 inline constexpr uint32_t max_short_run = 8;
 static_assert(std::endian::native == std::endian::little);
+inline void set_short_run(uint64_t* words, uint32_t first, uint32_t extra) {
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(words) + first / 8;
+    uint16_t pair;
+    std::memcpy(&pair, bytes, sizeof pair);
+    pair = static_cast<uint16_t>(pair | ((2u << extra) - 1) << (first % 8));
+    std::memcpy(bytes, &pair, sizeof pair);
+}
+
+// Sets bits first..first + extra (extra below 64).
 inline void set_few_bits(uint64_t* words, uint32_t first, uint32_t extra) {
-    constexpr uint32_t bits = bits_per_word;
-    const uint64_t run = (uint64_t{2} << extra) - 1;
     if (extra <= max_short_run) {
-        unsigned char* bytes = reinterpret_cast<unsigned char*>(words) + first / 8;
-        uint16_t pair;
-        std::memcpy(&pair, bytes, sizeof pair);
-        pair = static_cast<uint16_t>(pair | run << (first % 8));
-        std::memcpy(bytes, &pair, sizeof pair);
+        set_short_run(words, first, extra);
         return;
     }
+    constexpr uint32_t bits = bits_per_word;
     const uint32_t word = first / bits, shift = first % bits;
+    const uint64_t run = (uint64_t{2} << extra) - 1;
     words[word] |= run << shift;
     // The part of the run past the word's last bit.
     if (shift + extra >= bits) words[word + 1] |= run >> (bits - shift);
