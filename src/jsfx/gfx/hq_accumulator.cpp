@@ -75,7 +75,10 @@ void HqAccumulator::hq_add_contours(std::span<const HqContour> shape, int32_t w,
     // share the work. A cell still receives its edges' additions in the
     // shape's order, so the sums are the same floats either way.
     const bool together = edges <= max_edges_walked_together;
-    if (together) walks.clear();
+    if (together) {
+        fetch_rows_ahead(shape);
+        walks.clear();
+    }
     for (const HqContour& contour : shape) {
         for (size_t i = 0, n = contour.size(); i < n; ++i) {
             const HqPoint& a = contour[i];

@@ -115,6 +115,9 @@ private:
     bool start_walk(double x0, double y0, double x1, double y1, float weight, EdgeWalk& walk) const;
     // Adds the edge's coverage in row r (r0 <= r < r1) and moves it to the next row.
     void step_row(EdgeWalk& walk, int32_t r, float* row, uint64_t* row_bits);
+    // Asks for the cells a small shape will add to while its edges are
+    // still being set up, so that their rows' misses overlap.
+    void fetch_rows_ahead(std::span<const HqContour> shape) const;
     // Every row of `walks`, each row's edges in the shape's order; the two
     // edges that cross the most rows (walks a and b, a first) are worked out
     // together.

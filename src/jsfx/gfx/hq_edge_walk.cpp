@@ -34,6 +34,8 @@ using hq_math::floor_of;
 // Two edges walked together mark the cells between them as touched when
 // they lie this close; farther apart, each marks its own.
 constexpr int32_t max_cells_marked_between = hq_bits::max_short_run;
+// Shapes at most this many rows high have their rows fetched ahead.
+constexpr double max_rows_fetched_ahead = 64;
 
 #if defined(__SSE2__)
 
@@ -155,6 +157,24 @@ void HqAccumulator::step_row(EdgeWalk& walk, int32_t r, float* row, uint64_t* ro
     }
     widen_span(r, ia, last);
     walk.x = xn;
+}
+
+void HqAccumulator::fetch_rows_ahead(std::span<const HqContour> shape) const {
+    double left = INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (const HqContour& contour : shape) {
+        for (const HqPoint& p : contour) {
+            left = std::min(left, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+    }
+    if (!(bottom - top <= max_rows_fetched_ahead)) return;
+    const double rows = height, columns = width;
+    const int32_t r0 = static_cast<int32_t>(std::clamp(top, 0.0, rows));
+    const int32_t r1 = static_cast<int32_t>(std::clamp(bottom + 1, 0.0, rows));
+    const float* cell = cells.data() + static_cast<size_t>(r0) * static_cast<size_t>(stride) +
+                        static_cast<size_t>(std::clamp(left, 0.0, columns));
+    for (int32_t r = r0; r < r1; ++r, cell += stride) __builtin_prefetch(cell, 1);
 }
 
 void HqAccumulator::walk_together() {
