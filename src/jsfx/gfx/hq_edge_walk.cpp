@@ -172,6 +172,7 @@ void HqAccumulator::fetch_rows_ahead(std::span<const HqContour> shape) const {
     const double rows = height, columns = width;
     const int32_t r0 = static_cast<int32_t>(std::clamp(top, 0.0, rows));
     const int32_t r1 = static_cast<int32_t>(std::clamp(bottom + 1, 0.0, rows));
+    if (r0 >= r1) return;
     const float* cell = cells.data() + static_cast<size_t>(r0) * static_cast<size_t>(stride) +
                         static_cast<size_t>(std::clamp(left, 0.0, columns));
     for (int32_t r = r0; r < r1; ++r, cell += stride) __builtin_prefetch(cell, 1);
