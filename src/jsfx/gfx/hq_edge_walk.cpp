@@ -323,10 +323,22 @@ void HqAccumulator::step_pair(EdgeWalk& a, EdgeWalk& b, int32_t r, int32_t end) 
             continue;
         }
         const int32_t ia0 = p.ia[0], ia1 = p.ia[1];
-        row[ia0] += p.left_of(0);
-        row[ia0 + 1] += p.right_of(0);
-        row[ia1] += p.left_of(1);
-        row[ia1 + 1] += p.right_of(1);
+        // The sides of a line lie in neighbouring columns: the cell they
+        // share takes both additions, first edge first, in one visit.
+        if (ia1 == ia0 + 1) {
+            row[ia0] += p.left_of(0);
+            row[ia1] = row[ia1] + p.right_of(0) + p.left_of(1);
+            row[ia1 + 1] += p.right_of(1);
+        } else if (ia0 == ia1 + 1) {
+            row[ia0] = row[ia0] + p.left_of(0) + p.right_of(1);
+            row[ia0 + 1] += p.right_of(0);
+            row[ia1] += p.left_of(1);
+        } else {
+            row[ia0] += p.left_of(0);
+            row[ia0 + 1] += p.right_of(0);
+            row[ia1] += p.left_of(1);
+            row[ia1 + 1] += p.right_of(1);
+        }
         const int32_t first = std::min(ia0, ia1), last = std::max(ia0, ia1) + 1;
         if (last - first <= max_cells_marked_between) {
             set_short_run(row_bits, static_cast<uint32_t>(first), static_cast<uint32_t>(last - first));
