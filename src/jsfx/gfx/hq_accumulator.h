@@ -132,14 +132,12 @@ private:
     void widen_span(int32_t r, int32_t first, int32_t last) {
         widen_span(span_start.data(), span_end.data(), r, first, last);
     }
+    // (Without branches: rows turn from clean to dirty in no order a
+    // branch could learn. A clean row's end, -1, is below any cell.)
     static void widen_span(int32_t* starts, int32_t* ends, int32_t r, int32_t first, int32_t last) {
-        if (ends[r] < 0) {
-            starts[r] = first;
-            ends[r] = last;
-        } else {
-            starts[r] = std::min(starts[r], first);
-            ends[r] = std::max(ends[r], last);
-        }
+        const int32_t start = starts[r], end = ends[r];
+        starts[r] = end < 0 ? first : std::min(start, first);
+        ends[r] = std::max(end, last);
     }
     // Widens the dirty range to take in rows r0..r1 - 1.
     void mark_dirty(int32_t r0, int32_t r1);
