@@ -85,8 +85,9 @@ void HqAccumulator::hq_add_contours(std::span<const HqContour> shape, int32_t w,
             const HqPoint& b = contour[i + 1 == n ? 0 : i + 1];
             if (together) {
                 clip_edge(a.x, a.y, b.x, b.y, weight, [this](double x0, double y0, double x1, double y1, float wt) {
-                    EdgeWalk walk;
-                    if (start_walk(x0, y0, x1, y1, wt, walk)) walks.push_back(walk);
+                    // Set up in place: a copy would read back what was just
+                    // written, in wider pieces than it was written in.
+                    if (!start_walk(x0, y0, x1, y1, wt, walks.emplace_back())) walks.pop_back();
                 });
             } else {
                 clip_edge(a.x, a.y, b.x, b.y, weight, [this](double x0, double y0, double x1, double y1, float wt) {
