@@ -120,7 +120,7 @@ void HqAccumulator::hq_edge_coverage(double x0, double y0, double x1, double y1,
     mark_dirty(walk.r0, walk.r1);
 }
 
-void HqAccumulator::step_row(EdgeWalk& walk, int32_t r, float* row, uint64_t* row_bits) {
+[[gnu::always_inline]] inline void HqAccumulator::step_row(EdgeWalk& walk, int32_t r, float* row, uint64_t* row_bits) {
     const double dy = walk.height_in(r);
     const double x = walk.x, xn = x + walk.slope * dy;
     const double d = dy * walk.weight;
