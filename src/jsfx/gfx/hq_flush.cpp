@@ -115,6 +115,9 @@ inline int32_t copy_weight(float acc, float alpha) {
 // always the whole run: edges write neighbouring cells) is blended without
 // a branch.
 struct CopyRow {
+    CopyRow(uint32_t* row_pixels, uint32_t colour_word, float opacity, int32_t first)
+        : pixels(row_pixels), colour(colour_word), alpha(opacity), x(first) {}
+
     uint32_t* pixels;
     uint32_t colour;
     float alpha;
@@ -128,7 +131,12 @@ struct CopyRow {
         x = at;
         v = copy_weight(acc, alpha);
     }
-    void finish(int32_t end) { blend_up_to(end); }
+    void finish(int32_t end) {
+        blend_up_to(end);
+#if defined(__SSE2__)
+        blend_waiting();
+#endif
+    }
     void blend_up_to(int32_t end) {
         pixels[x] = blend_copy_pixel(pixels[x], colour, v);
         if (std::min(end - x - 1, v) > 0) {  // one branch, rarely taken
@@ -142,52 +150,76 @@ struct CopyRow {
 #if defined(__SSE2__)
     static constexpr bool takes_dense_words = true;
 
-    // All 64 cells summed in order (the untouched ones add 0, which leaves
-    // the sum as it is) and cleared, their weights four at a time, their
-    // pixels blended four at a time by the per-byte formula of
-    // blend_copy_pixel. The last pixel stays pending at its weight, as the
-    // run it starts may go on past the word.
+    // The running sums of all 64 cells, in order (the untouched ones add 0,
+    // which leaves the sum as it is), the cells cleared, and each pixel's
+    // keep (256 - weight) worked out four at a time. The pixels themselves
+    // are blended when the next dense word of the row sums its cells, or
+    // when the row finishes: a sum is a chain of dependent additions, and
+    // the previous word's blends, which need none of it, fill the wait.
+    // (Pixels of different words never overlap, and anything drawn between
+    // reads and writes other pixels.) The last pixel stays pending at its
+    // weight, as the run it starts may go on past the word.
     void dense_word(float* cells, int32_t base, float& acc) {
         blend_up_to(base);
         alignas(16) float sums[bits_per_word];
-        for (int32_t i = 0; i < bits_per_word; ++i) {
-            acc += cells[i];
-            sums[i] = acc;
+        if (waiting_base >= 0) {
+            for (int32_t i = 0; i < bits_per_word; i += 4) {
+                for (int32_t j = i; j < i + 4; ++j) {
+                    acc += cells[j];
+                    sums[j] = acc;
+                }
+                blend_four(waiting_base + i, waiting_keep + i);
+            }
+        } else {
+            for (int32_t i = 0; i < bits_per_word; ++i) {
+                acc += cells[i];
+                sums[i] = acc;
+            }
         }
         std::fill_n(cells, bits_per_word, 0.0f);
 
-        // 256 - weight of each pixel, in 16 bits.
-        alignas(16) int16_t keep[bits_per_word];
         const __m128 opacity = _mm_set1_ps(alpha);
         const __m128i full = _mm_set1_epi16(full_weight);
         for (int32_t i = 0; i < bits_per_word; i += 8) {
             const __m128i weights = _mm_packs_epi32(copy_weights(_mm_load_ps(sums + i), opacity),
                                                     copy_weights(_mm_load_ps(sums + i + 4), opacity));
-            _mm_store_si128(reinterpret_cast<__m128i*>(keep + i), _mm_sub_epi16(full, weights));
+            _mm_store_si128(reinterpret_cast<__m128i*>(waiting_keep + i), _mm_sub_epi16(full, weights));
         }
         x = base + bits_per_word - 1;
-        v = full_weight - keep[bits_per_word - 1];
-        keep[bits_per_word - 1] = full_weight;
+        v = full_weight - waiting_keep[bits_per_word - 1];
+        waiting_keep[bits_per_word - 1] = full_weight;
+        waiting_base = base;
+    }
 
+    // The waiting dense word's pixels.
+    void blend_waiting() {
+        if (waiting_base < 0) return;
+        for (int32_t i = 0; i < bits_per_word; i += 4) blend_four(waiting_base + i, waiting_keep + i);
+        waiting_base = -1;
+    }
+
+    // Pixels at..at + 3, each channel scaled by its pixel's keep:
+    // |p - c| * keep >> 8 with the sign put back after, as blend_copy_pixel.
+    void blend_four(int32_t at, const int16_t* keep) const {
         const __m128i zero = _mm_setzero_si128();
         const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), zero);
-        // Two pixels in eight 16-bit lanes, each channel scaled by its
-        // pixel's keep: |p - c| * keep >> 8 with the sign put back after.
         auto blend_two = [&](__m128i p16, __m128i k) {
             const __m128i above = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(p16, c16), k), 8);
             const __m128i below = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(c16, p16), k), 8);
             return _mm_sub_epi16(_mm_add_epi16(c16, above), below);
         };
-        for (int32_t i = 0; i < bits_per_word; i += 4) {
-            const __m128i k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i));
-            const __m128i k_pairs = _mm_unpacklo_epi16(k, k);
-            auto* at = reinterpret_cast<__m128i*>(pixels + base + i);
-            const __m128i p = _mm_loadu_si128(at);
-            const __m128i lo = blend_two(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi32(k_pairs, k_pairs));
-            const __m128i hi = blend_two(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi32(k_pairs, k_pairs));
-            _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
-        }
+        const __m128i k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep));
+        const __m128i k_pairs = _mm_unpacklo_epi16(k, k);
+        auto* p4 = reinterpret_cast<__m128i*>(pixels + at);
+        const __m128i p = _mm_loadu_si128(p4);
+        const __m128i lo = blend_two(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi32(k_pairs, k_pairs));
+        const __m128i hi = blend_two(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi32(k_pairs, k_pairs));
+        _mm_storeu_si128(p4, _mm_packus_epi16(lo, hi));
     }
+
+    // The dense word whose pixels wait to be blended (-1: none), and their keeps.
+    int32_t waiting_base = -1;
+    alignas(16) int16_t waiting_keep[bits_per_word];
 #else
     static constexpr bool takes_dense_words = false;
 #endif
