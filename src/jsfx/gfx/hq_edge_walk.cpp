@@ -1,15 +1,13 @@
 // The edge step: an edge's walk down the rows it crosses, adding the area
 // it covers in each of them. The edges of a small shape are walked row by
-// row together. Each cell still
-// receives its edges' additions in the shape's order (a row's edges are
-// visited in that order, and one edge adds to a cell at most once per row),
-// so the sums are the same floats as walking one edge after the other. The
-// two edges crossing the most rows, the sides of a line, are worked out in
+// row together. Each cell still receives its edges' additions in the
+// shape's order (a row's edges are visited in that order, and one edge adds
+// to a cell at most once per row), so the sums are the same floats as
+// walking one edge after the other. Two edges at a time are worked out in
 // the two lanes of SSE2 registers with the operations step_row does one at
 // a time, so their results are the same doubles.
 #include <algorithm>
 #include <climits>
-
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -39,14 +37,17 @@ constexpr double max_rows_fetched_ahead = 64;
 
 #if defined(__SSE2__)
 
+inline double lane_of(__m128d v, int lane) { return _mm_cvtsd_f64(lane == 0 ? v : _mm_unpackhi_pd(v, v)); }
+inline float float_lane(__m128 v, int lane) { return _mm_cvtss_f32(lane == 0 ? v : _mm_shuffle_ps(v, v, 1)); }
+
 // Two edges' additions to one row.
 struct PairStep {
     __m128d xn;            // where each edge enters the next row
     __m128 left, right;    // the additions to cells ia and ia + 1
     int32_t ia[2];
     int wide;              // bit i: edge i crosses more than one column here
-    float left_of(int lane) const { return _mm_cvtss_f32(lane == 0 ? left : _mm_shuffle_ps(left, left, 1)); }
-    float right_of(int lane) const { return _mm_cvtss_f32(lane == 0 ? right : _mm_shuffle_ps(right, right, 1)); }
+    float left_of(int lane) const { return float_lane(left, lane); }
+    float right_of(int lane) const { return float_lane(right, lane); }
 };
 
 // step_row's arithmetic for an edge that stays within one column: x moves
@@ -71,9 +72,6 @@ inline PairStep pair_step(__m128d x, __m128d slope, __m128d weight, __m128d dy, 
     p.ia[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(ia, 1));
     return p;
 }
-
-inline double lane_of(__m128d v, int lane) { return _mm_cvtsd_f64(lane == 0 ? v : _mm_unpackhi_pd(v, v)); }
-inline float float_lane(__m128 v, int lane) { return _mm_cvtss_f32(lane == 0 ? v : _mm_shuffle_ps(v, v, 1)); }
 
 #endif
 
