@@ -266,15 +266,19 @@ void HqAccumulator::step_two(EdgeWalk& a, EdgeWalk& b, int32_t r, float* row, ui
     // Within one column: the split at ((xa + xz) / 2 - ia) * d.
     const __m128d m = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(_mm_add_pd(xa, xz), half), column), d);
     const __m128 one_left = _mm_cvtpd_ps(_mm_sub_pd(d, m)), one_right = _mm_cvtpd_ps(m);
-    // Across two: q = 1 / (xz - xa), a0 = q (1 - f0)^2 / 2, am = q f1^2 / 2.
-    const __m128d q = _mm_div_pd(one, _mm_sub_pd(xz, xa));
-    const __m128d g0 = _mm_sub_pd(one, _mm_sub_pd(xa, column));
-    const __m128d a0 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(q, g0), g0), half);
-    const __m128d f1 = _mm_add_pd(_mm_sub_pd(xz, last_column), one);
-    const __m128d am = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(q, f1), f1), half);
-    const __m128 two_left = _mm_cvtpd_ps(_mm_mul_pd(d, a0));
-    const __m128 two_middle = _mm_cvtpd_ps(_mm_mul_pd(d, _mm_sub_pd(_mm_sub_pd(one, a0), am)));
-    const __m128 two_right = _mm_cvtpd_ps(_mm_mul_pd(d, am));
+    // Across two: q = 1 / (xz - xa), a0 = q (1 - f0)^2 / 2, am = q f1^2 / 2;
+    // worked out only when an edge needs it, as the division is slow.
+    __m128 two_left = one_left, two_middle = one_left, two_right = one_left;
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(columns, _mm_set1_epi32(1)))) & 3) {
+        const __m128d q = _mm_div_pd(one, _mm_sub_pd(xz, xa));
+        const __m128d g0 = _mm_sub_pd(one, _mm_sub_pd(xa, column));
+        const __m128d a0 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(q, g0), g0), half);
+        const __m128d f1 = _mm_add_pd(_mm_sub_pd(xz, last_column), one);
+        const __m128d am = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(q, f1), f1), half);
+        two_left = _mm_cvtpd_ps(_mm_mul_pd(d, a0));
+        two_middle = _mm_cvtpd_ps(_mm_mul_pd(d, _mm_sub_pd(_mm_sub_pd(one, a0), am)));
+        two_right = _mm_cvtpd_ps(_mm_mul_pd(d, am));
+    }
     const int32_t first[2] = {_mm_cvtsi128_si32(ia), _mm_cvtsi128_si32(_mm_shuffle_epi32(ia, 1))};
     const int32_t spread[2] = {_mm_cvtsi128_si32(columns), _mm_cvtsi128_si32(_mm_shuffle_epi32(columns, 1))};
     EdgeWalk* lanes[2] = {&a, &b};
