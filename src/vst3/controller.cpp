@@ -240,6 +240,7 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID id, ParamValue normali
 IPlugView* PLUGIN_API Controller::createView(FIDString name) {
     try {
         if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !shared) return nullptr;
+        adopt_desktop_scale(*this);
         const EditorSize size = opening_editor_size(*this);
         auto* editor = new Editor(*this, size.width, size.height);
         open_editor = editor;

@@ -126,6 +126,7 @@ public:
     int32_t editor_height = 0;
     double zoom = 0;
     double os_scale = 1.0;
+    bool os_scale_known = false;  // the host gave a factor, or the desktop's scale was read
     std::array<HostSet, param_rows> host_sets{};
     std::array<Gesture, param_rows> gestures{};
     // Steady-clock seconds; replaceable so gesture timing can be tested.

@@ -33,10 +33,14 @@ ViewRect editor_rect(int32_t width, int32_t height) { return ViewRect(0, 0, widt
 
 Editor::Editor(Controller& controller, int32_t width, int32_t height)
     : EditorView(&controller, nullptr), controller_(controller) {
-    const EditorSize minimum = minimum_editor_size(*plugin_info().program_descriptor(), controller.os_scale);
+    set_minimum();
+    rect = editor_rect(std::max(width, min_width_), std::max(height, min_height_));
+}
+
+void Editor::set_minimum() {
+    const EditorSize minimum = minimum_editor_size(*plugin_info().program_descriptor(), controller_.os_scale);
     min_width_ = minimum.width;
     min_height_ = minimum.height;
-    rect = editor_rect(std::max(width, min_width_), std::max(height, min_height_));
 }
 
 Editor::~Editor() {
@@ -116,8 +120,10 @@ void Editor::on_window_events() {
 
 void Editor::close() {
     if (!view_ && !window_) return;
-    controller_.editor_width = rect.getWidth();
-    controller_.editor_height = rect.getHeight();
+    const EditorSize kept = size();
+    pending_resize_.reset();
+    controller_.editor_width = kept.width;
+    controller_.editor_height = kept.height;
     controller_.editor_closed(this);
     fd_watch_.reset();
     controller_.use_editor_run_loop(nullptr);
@@ -168,8 +174,31 @@ tresult PLUGIN_API Editor::onKeyUp(char16 key, int16 key_code, int16 modifiers) 
 }
 
 tresult PLUGIN_API Editor::setContentScaleFactor(ScaleFactor factor) {
-    content_scale_ = factor;
-    return kResultOk;
+    try {
+        content_scale_ = factor;
+        set_os_scale(controller_, factor, this);
+        return kResultOk;
+    } catch (...) {
+        return failure_of(std::current_exception());
+    }
+}
+
+EditorSize Editor::size() const {
+    return pending_resize_ ? *pending_resize_ : EditorSize{rect.getWidth(), rect.getHeight()};
+}
+
+void Editor::follow_os_scale(EditorSize wanted) {
+    set_minimum();
+    const EditorSize allowed{std::max(wanted.width, min_width_), std::max(wanted.height, min_height_)};
+    // Never from inside the host's call: the view's next frame asks the host.
+    if (is_open()) pending_resize_ = allowed;
+    else rect = editor_rect(allowed.width, allowed.height);
+}
+
+std::optional<EditorSize> Editor::take_pending_resize() {
+    std::optional<EditorSize> size = pending_resize_;
+    pending_resize_.reset();
+    return size;
 }
 
 void resize_editor(Editor& editor, int32_t width, int32_t height) {

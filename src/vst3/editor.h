@@ -8,9 +8,11 @@
 // view drawing nothing; nothing reaches the host as an exception.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
+#include "vst3/ui_scale.h"
 
 namespace jsfx::x11 {
 class EditorWindow;
@@ -42,7 +44,8 @@ public:
     tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 key_code, Steinberg::int16 modifiers) override;
     tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 key_code, Steinberg::int16 modifiers) override;
 
-    //--- from IPlugViewContentScaleSupport: stored; sizes do not change with it
+    //--- from IPlugViewContentScaleSupport: the host's factor becomes the
+    //--- system scale (set_os_scale); the window's pixels stay the screen's.
     tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
 
     OBJ_METHODS(Editor, EditorView)
@@ -59,16 +62,27 @@ public:
     double content_scale() const { return content_scale_; }
     int32_t min_width() const { return min_width_; }
     int32_t min_height() const { return min_height_; }
+    // The size in pixels: the one waiting for the next frame, else the current one.
+    EditorSize size() const;
+
+    // The system scale changed and `size` is made for it: the minimum
+    // follows the controller's os_scale; a closed editor takes the size at
+    // once, an open one keeps it for the view's next frame.
+    void follow_os_scale(EditorSize size);
+    // The size left by follow_os_scale while open, once.
+    std::optional<EditorSize> take_pending_resize();
 
 private:
     bool open(void* parent);
     void close();
     void on_window_events();
+    void set_minimum();
 
     Controller& controller_;
     int32_t min_width_;
     int32_t min_height_;
     double content_scale_ = 1.0;
+    std::optional<EditorSize> pending_resize_;
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> run_loop_;
     // Destroyed in reverse: the window's watch, then the view, then the window.
     std::unique_ptr<x11::EditorWindow> window_;

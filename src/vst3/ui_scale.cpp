@@ -8,6 +8,7 @@
 #include <fstream>
 #include <locale>
 
+#include "platform/x11/desktop_scale.h"
 #include "vst3/controller.h"
 #include "vst3/editor.h"
 #include "vst3/plugin_info.h"
@@ -78,20 +79,18 @@ std::string ui_scale_path() {
     return (std::filesystem::path(folder) / (ui_scale_name(descriptor().desc) + "-ui-scale.txt")).string();
 }
 
-EditorSize opening_editor_size(const Controller& controller) {
+EditorSize zoomed_size(double zoom, double os_scale) {
     const EditorSize design = design_size(descriptor());
-    double s = 1.0;
-    EditorSize size;
-    if (controller.editor_width > 0) {
-        size.width = controller.editor_width;
-    } else {
-        s = read_ui_scale();  // read only without a remembered width
-        size.width = static_cast<int32_t>(std::lround(s * design.width * controller.os_scale));
-    }
-    size.height = controller.editor_height > 0
-                      ? controller.editor_height
-                      : static_cast<int32_t>(std::lround(s * design.height * controller.os_scale));
-    return size;
+    return {static_cast<int32_t>(std::lround(design.width * zoom * os_scale)),
+            static_cast<int32_t>(std::lround(design.height * zoom * os_scale))};
+}
+
+EditorSize opening_editor_size(const Controller& controller) {
+    // The file is read only without a remembered width.
+    const double s = controller.editor_width > 0 ? 1.0 : read_ui_scale();
+    const EditorSize zoomed = zoomed_size(s, controller.os_scale);
+    return {controller.editor_width > 0 ? controller.editor_width : zoomed.width,
+            controller.editor_height > 0 ? controller.editor_height : zoomed.height};
 }
 
 double read_ui_scale() {
@@ -108,9 +107,7 @@ double read_ui_scale() {
 void set_ui_scale(Controller& controller, double scale) {
     const double s = std::isnan(scale) ? min_ui_scale : std::clamp(scale, min_ui_scale, max_ui_scale);
     controller.zoom = s;
-    const EditorSize design = design_size(descriptor());
-    const auto width = static_cast<int32_t>(std::lround(design.width * s * controller.os_scale));
-    const auto height = static_cast<int32_t>(std::lround(design.height * s * controller.os_scale));
+    const auto [width, height] = zoomed_size(s, controller.os_scale);
 
     const std::string path = ui_scale_path();
     if (!path.empty()) {
@@ -123,6 +120,51 @@ void set_ui_scale(Controller& controller, double scale) {
     if (controller.open_editor) resize_editor(*controller.open_editor, width, height);
     controller.editor_width = width;
     controller.editor_height = height;
+}
+
+std::optional<double> usable_os_scale(double factor) {
+    if (!std::isfinite(factor) || factor <= 0) return std::nullopt;
+    return std::clamp(factor, min_os_scale, max_os_scale);
+}
+
+namespace {
+
+// A size in pixels made for system scale `from`, made for `to`: a size that
+// the user's scale gave is worked out again, any other keeps its proportion.
+EditorSize rescaled(EditorSize size, double from, double to, double zoom) {
+    if (size == zoomed_size(zoom, from)) return zoomed_size(zoom, to);
+    return {static_cast<int32_t>(std::lround(size.width / from * to)),
+            static_cast<int32_t>(std::lround(size.height / from * to))};
+}
+
+}  // namespace
+
+void set_os_scale(Controller& controller, double factor, Editor* asking) {
+    const std::optional<double> scale = usable_os_scale(factor);
+    if (!scale) return;
+    controller.os_scale_known = true;
+    const double from = controller.os_scale;
+    if (*scale == from) return;
+    controller.os_scale = *scale;
+    const double zoom = controller.zoom > 0 ? controller.zoom : read_ui_scale();
+    if (controller.editor_width > 0 && controller.editor_height > 0) {
+        const EditorSize kept = rescaled({controller.editor_width, controller.editor_height}, from, *scale, zoom);
+        controller.editor_width = kept.width;
+        controller.editor_height = kept.height;
+    }
+    for (Editor* editor : {controller.open_editor, asking == controller.open_editor ? nullptr : asking})
+        if (editor) editor->follow_os_scale(rescaled(editor->size(), from, *scale, zoom));
+}
+
+void adopt_desktop_scale(Controller& controller) {
+    if (controller.os_scale_known) return;
+    set_os_scale(controller, x11::desktop_scale().value_or(min_os_scale), nullptr);
+}
+
+void serve_os_scale_resize(Controller& controller) {
+    if (!controller.open_editor) return;
+    if (const std::optional<EditorSize> size = controller.open_editor->take_pending_resize())
+        resize_editor(*controller.open_editor, size->width, size->height);
 }
 
 }  // namespace jsfx::vst3

@@ -139,6 +139,7 @@ void View::tick() {
 
 void View::tick_frame() {
     if (!shared_ || shared_->reinitializing) return;  // nor while the audio side re-runs @init
+    serve_os_scale_resize(controller_);  // before the size is read: this frame draws at the new one
     services_.reap();
     Program& program = shared_->program();
 

@@ -164,7 +164,8 @@ TEST_F(EditorWindow, SizeRulesAndPlatformTypes) {
     EXPECT_EQ(scale->setContentScaleFactor(2.0f), kResultOk);
     scale->release();
     editor->getSize(&size);
-    EXPECT_EQ(size.getWidth(), 275) << "the content scale changes no size";
+    EXPECT_EQ(size.getWidth(), 550) << "the host's factor scales the closed editor's size";
+    EXPECT_EQ(size.getHeight(), 440);
 }
 
 TEST_F(EditorWindow, ForwardedKeysAreTakenOnlyWhileTheProgramTakesKeys) {
