@@ -9,7 +9,6 @@
 #include <xcb/xtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,9 +18,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/desktop_scale.h"
+#include "platform/x11/reply.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "support/editor_rig.h"
 #include "support/private_xvfb.h"
@@ -64,7 +65,8 @@ Size minimum_of(IPlugView& view) {
 class Desktop {
 public:
     Desktop() : connection_(xcb_connect(nullptr, nullptr)) {
-        if (!xcb_connection_has_error(connection_)) root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        if (!xcb_connection_has_error(connection_))
+            root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     }
     ~Desktop() { xcb_disconnect(connection_); }
     Desktop(const Desktop&) = delete;
@@ -81,11 +83,10 @@ public:
         sync();
     }
     void click_at(uint32_t window, int32_t x, int32_t y) {
-        xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
-            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+        const x11::Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
         ASSERT_TRUE(origin);
         const auto sx = static_cast<int16_t>(origin->dst_x + x), sy = static_cast<int16_t>(origin->dst_y + y);
-        std::free(origin);
         xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, sx, sy, 0);
         xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, left_button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, left_button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -93,7 +94,11 @@ public:
     }
 
 private:
-    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    // A round trip: the server has handled everything sent before.
+    void sync() {
+        const x11::Reply<xcb_get_input_focus_reply_t> done(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
 
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;
