@@ -118,7 +118,7 @@ protected:
         if (!display.ok()) GTEST_SKIP() << display.error();
         editor = display.focused_window();
         std::string error;
-        keyboard = Keyboard::from_server(display.connection(), error);
+        keyboard = Keyboard::from_server(display.client(), error);
         ASSERT_TRUE(keyboard) << error;
         user = xcb_connect(display.name().c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(user));
