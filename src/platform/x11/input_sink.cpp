@@ -88,8 +88,6 @@ public:
         if (!text || menu_open_) return 0;
         menu_open_ = true;
         PopupMenuRequest request;
-        request.connection = connection_.get();
-        request.parent = id_;
         request.x = static_cast<int32_t>(std::lround(x));
         request.y = static_cast<int32_t>(std::lround(y));
         if (keyboard_) {
@@ -98,7 +96,7 @@ public:
             };
         }
         request.other_event = [this](const xcb_generic_event_t& event) { handle_event(event); };
-        const int32_t chosen = run_popup_menu(request, text);
+        const int32_t chosen = run_popup_menu(window_.window(), request, text);
         menu_open_ = false;
         return chosen;
     }
