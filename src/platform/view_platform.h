@@ -1,7 +1,7 @@
 #pragma once
 // What the editor's view asks of the window it lives in, without naming the
-// window system: showing the picture, the held modifier keys, the cursor and
-// modal pop-up menus. The X11 window (platform/x11) implements it; tests use
+// window system: showing the picture, the held modifier keys and modal
+// pop-up menus. The X11 window (platform/x11) implements it; tests use
 // a headless stand-in.
 #include <cstdint>
 
@@ -29,8 +29,6 @@ public:
     virtual int32_t modifier_bits() const { return 0; }
     // Display pixels per window unit (1 on X11).
     virtual double backing_scale() const { return 1.0; }
-    // Shows the cursor for a gfx_setcursor id.
-    virtual void set_cursor(int32_t cursor_id) {}
     // Pops up a menu at a position in window units and waits for the
     // choice; the chosen item's number, 0 when dismissed.
     virtual int32_t show_menu(const char* text, double x, double y) { return 0; }

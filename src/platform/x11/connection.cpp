@@ -1,6 +1,10 @@
 #include "platform/x11/connection.h"
 
 #include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/x11/reply.h"
 
 namespace jsfx::x11 {
 
@@ -28,15 +32,30 @@ const xcb_screen_t* Connection::screen_of_root(xcb_window_t root) const {
 }
 
 xcb_atom_t Connection::atom(const char* name) {
-    const auto found = atoms_.find(name);
-    if (found != atoms_.end()) return found->second;
-    const std::string key(name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(key.size()), key.c_str()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    if (atom != XCB_ATOM_NONE) atoms_.emplace(key, atom);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    atoms({&name, 1}, {&atom, 1});
     return atom;
+}
+
+void Connection::atoms(std::span<const char* const> names, std::span<xcb_atom_t> out) {
+    std::vector<xcb_intern_atom_cookie_t> cookies(names.size());
+    std::vector<bool> asked(names.size(), false);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto found = atoms_.find(names[i]);
+        if (found != atoms_.end()) {
+            out[i] = found->second;
+            continue;
+        }
+        const std::string_view name(names[i]);
+        cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(name.size()), name.data());
+        asked[i] = true;
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!asked[i]) continue;
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookies[i], nullptr));
+        out[i] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        if (out[i] != XCB_ATOM_NONE) atoms_.emplace(names[i], out[i]);
+    }
 }
 
 uint32_t Connection::max_request_bytes() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace jsfx::x11 {
@@ -28,6 +29,9 @@ public:
     const xcb_screen_t* screen_of_root(xcb_window_t root) const;
     // The interned atom of `name` (cached); XCB_ATOM_NONE on failure.
     xcb_atom_t atom(const char* name);
+    // The atoms of `names` into `out` (same length), as atom() gives them;
+    // the names not cached yet are asked for in one batch.
+    void atoms(std::span<const char* const> names, std::span<xcb_atom_t> out);
     // Largest request in bytes (BIG-REQUESTS counted).
     uint32_t max_request_bytes() const;
     void flush() { xcb_flush(connection_); }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/connection.h"
+
 namespace jsfx::x11 {
 
 namespace {
@@ -28,12 +30,12 @@ constexpr uint16_t white = 0xffff;
 
 }  // namespace
 
-CursorSet::CursorSet(xcb_connection_t* connection, const xcb_screen_t& screen)
+CursorSet::CursorSet(Connection& connection, const xcb_screen_t& screen)
     : connection_(connection), screen_(screen) {}
 
 CursorSet::~CursorSet() {
     for (xcb_cursor_t cursor : cursors_) {
-        if (cursor != XCB_NONE) xcb_free_cursor(connection_, cursor);
+        if (cursor != XCB_NONE) xcb_free_cursor(connection_.get(), cursor);
     }
 }
 
@@ -44,8 +46,9 @@ xcb_cursor_t CursorSet::cursor(platform::CursorShape shape) {
     loaded_[index] = true;
     const ShapeNames& names = shape_names[index];
 
+    xcb_connection_t* c = connection_.get();
     xcb_cursor_context_t* context = nullptr;
-    if (xcb_cursor_context_new(connection_, const_cast<xcb_screen_t*>(&screen_), &context) >= 0) {
+    if (xcb_cursor_context_new(c, const_cast<xcb_screen_t*>(&screen_), &context) >= 0) {
         for (const char* name : names.theme_names) {
             if (!name || cursors_[index] != XCB_NONE) break;
             cursors_[index] = xcb_cursor_load_cursor(context, name);
@@ -54,19 +57,18 @@ xcb_cursor_t CursorSet::cursor(platform::CursorShape shape) {
     }
     if (cursors_[index] == XCB_NONE) {
         // The core cursor font: glyph n is the shape, glyph n + 1 its mask.
-        const xcb_font_t font = xcb_generate_id(connection_);
+        const xcb_font_t font = xcb_generate_id(c);
         constexpr char font_name[] = "cursor";
-        if (xcb_generic_error_t* error = xcb_request_check(
-                connection_, xcb_open_font_checked(connection_, font, std::strlen(font_name), font_name))) {
+        if (xcb_generic_error_t* error =
+                xcb_request_check(c, xcb_open_font_checked(c, font, std::strlen(font_name), font_name))) {
             std::free(error);
             return XCB_NONE;
         }
-        const xcb_cursor_t cursor = xcb_generate_id(connection_);
+        const xcb_cursor_t cursor = xcb_generate_id(c);
         xcb_generic_error_t* error = xcb_request_check(
-            connection_, xcb_create_glyph_cursor_checked(connection_, cursor, font, font, names.core_glyph,
-                                                         names.core_glyph + 1, black, black, black, white, white,
-                                                         white));
-        xcb_close_font(connection_, font);
+            c, xcb_create_glyph_cursor_checked(c, cursor, font, font, names.core_glyph, names.core_glyph + 1, black,
+                                               black, black, white, white, white));
+        xcb_close_font(c, font);
         if (error) {
             std::free(error);
             return XCB_NONE;
@@ -79,7 +81,7 @@ xcb_cursor_t CursorSet::cursor(platform::CursorShape shape) {
 void CursorSet::show(xcb_window_t window, platform::CursorShape shape) {
     if (shown_any_ && shown_ == shape) return;
     const uint32_t value = cursor(shape);
-    xcb_change_window_attributes(connection_, window, XCB_CW_CURSOR, &value);
+    xcb_change_window_attributes(connection_.get(), window, XCB_CW_CURSOR, &value);
     shown_any_ = true;
     shown_ = shape;
 }

@@ -10,9 +10,11 @@
 
 namespace jsfx::x11 {
 
+class Connection;
+
 class CursorSet {
 public:
-    CursorSet(xcb_connection_t* connection, const xcb_screen_t& screen);
+    CursorSet(Connection& connection, const xcb_screen_t& screen);
     ~CursorSet();
     CursorSet(const CursorSet&) = delete;
     CursorSet& operator=(const CursorSet&) = delete;
@@ -26,7 +28,7 @@ public:
 private:
     static constexpr size_t shape_count = 5;
 
-    xcb_connection_t* connection_;
+    Connection& connection_;
     const xcb_screen_t& screen_;
     std::array<xcb_cursor_t, shape_count> cursors_{};
     std::array<bool, shape_count> loaded_{};

@@ -97,10 +97,6 @@ void EditorWindow::present_black() { presenter_->show_black(); }
 
 int32_t EditorWindow::modifier_bits() const { return sink_ ? sink_->modifier_bits() : 0; }
 
-void EditorWindow::set_cursor(int32_t cursor_id) {
-    if (sink_) sink_->set_cursor(cursor_id);
-}
-
 int32_t EditorWindow::show_menu(const char* text, double x, double y) {
     return sink_ ? sink_->show_menu(text, x, y) : 0;
 }

@@ -55,10 +55,9 @@ public:
     void present(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span, bool changed) override;
     void present_black() override;
     int32_t modifier_bits() const override;
-    void set_cursor(int32_t cursor_id) override;
     int32_t show_menu(const char* text, double x, double y) override;
-    // Events already read off the socket (by a round trip of the present,
-    // the cursor or a menu) are dispatched as process_events would.
+    // Events already read off the socket (by a round trip of the present
+    // or a menu) are dispatched as process_events would.
     void handle_queued_events() override;
 
 private:

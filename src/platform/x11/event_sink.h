@@ -1,7 +1,7 @@
 #pragma once
 // The input side of one editor window: receives every window event that the
 // window does not handle itself, and answers the view's questions about
-// modifiers, cursors and menus. The keyboard, pointer, drop and menu code
+// modifiers and menus. The keyboard, pointer, drop and menu code
 // implements it; the window owns one (or none: then input is ignored).
 #include <xcb/xcb.h>
 
@@ -25,7 +25,6 @@ public:
 
     // The view asks, once per frame: mouse_cap bits of the modifier keys.
     virtual int32_t modifier_bits() const { return 0; }
-    virtual void set_cursor(int32_t cursor_id) {}
     virtual int32_t show_menu(const char* text, double x, double y) { return 0; }
 };
 

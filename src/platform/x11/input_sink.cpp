@@ -37,16 +37,16 @@ class InputSink final : public EventSink {
 public:
     InputSink(EditorWindow& window, std::unique_ptr<platform::ViewInputHandler> view)
         : window_(window),
-          c_(window.connection().get()),
+          connection_(window.connection()),
           id_(window.window().id()),
           view_(std::move(view)),
-          cursors_(c_, window.window().screen()),
-          xdnd_(c_, id_, [this](std::vector<std::string> paths, int32_t x, int32_t y) {
+          cursors_(connection_, window.window().screen()),
+          xdnd_(connection_, id_, [this](std::vector<std::string> paths, int32_t x, int32_t y) {
               return view_->drop(std::move(paths), x, y);
           }) {
         std::string error;
-        keyboard_ = Keyboard::from_server(c_, error);  // without XKB keys are ignored
-        xcb_flush(c_);
+        keyboard_ = Keyboard::from_server(connection_, error);  // without XKB keys are ignored
+        connection_.flush();
     }
 
     void handle_event(const xcb_generic_event_t& event) override {
@@ -88,8 +88,6 @@ public:
         if (!text || menu_open_) return 0;
         menu_open_ = true;
         PopupMenuRequest request;
-        request.connection = c_;
-        request.parent = id_;
         request.x = static_cast<int32_t>(std::lround(x));
         request.y = static_cast<int32_t>(std::lround(y));
         if (keyboard_) {
@@ -98,7 +96,7 @@ public:
             };
         }
         request.other_event = [this](const xcb_generic_event_t& event) { handle_event(event); };
-        const int32_t chosen = run_popup_menu(request, text);
+        const int32_t chosen = run_popup_menu(window_.window(), request, text);
         menu_open_ = false;
         return chosen;
     }
@@ -113,8 +111,8 @@ private:
             return;
         }
         if (is_wheel(event.detail)) return;  // horizontal movement is ignored
-        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, id_, event.time);
-        xcb_flush(c_);
+        xcb_set_input_focus(connection_.get(), XCB_INPUT_FOCUS_PARENT, id_, event.time);
+        connection_.flush();
         view_->mouse_down(event.event_x, event.event_y, mouse_button(event.detail));
     }
 
@@ -139,12 +137,12 @@ private:
         passed.event = parent;
         passed.child = XCB_NONE;
         const uint32_t mask = action == platform::KeyAction::down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
-        xcb_send_event(c_, 1, parent, mask, reinterpret_cast<const char*>(&passed));
-        xcb_flush(c_);
+        xcb_send_event(connection_.get(), 1, parent, mask, reinterpret_cast<const char*>(&passed));
+        connection_.flush();
     }
 
     EditorWindow& window_;
-    xcb_connection_t* c_;
+    Connection& connection_;
     xcb_window_t id_;
     std::unique_ptr<platform::ViewInputHandler> view_;
     std::unique_ptr<Keyboard> keyboard_;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/view_platform.h"
+#include "platform/x11/connection.h"
 #include "platform/x11/reply.h"
 
 namespace jsfx::x11 {
@@ -107,19 +108,20 @@ std::unique_ptr<xkb_context, Keyboard::ContextDeleter> Keyboard::quiet_context()
     return context;
 }
 
-std::unique_ptr<Keyboard> Keyboard::from_server(xcb_connection_t* connection, std::string& error) {
+std::unique_ptr<Keyboard> Keyboard::from_server(Connection& connection, std::string& error) {
     std::unique_ptr<Keyboard> keyboard(new Keyboard);
-    keyboard->connection_ = connection;
+    keyboard->connection_ = &connection;
+    xcb_connection_t* c = connection.get();
     uint8_t event_base = 0;
     uint8_t error_base = 0;
-    if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+    if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &event_base,
                                      &error_base)) {
         error = "the X server has no usable XKB extension";
         return nullptr;
     }
     keyboard->xkb_event_base_ = event_base;
-    keyboard->device_id_ = xkb_x11_get_core_keyboard_device_id(connection);
+    keyboard->device_id_ = xkb_x11_get_core_keyboard_device_id(c);
     keyboard->context_ = quiet_context();
     if (keyboard->device_id_ < 0 || !keyboard->context_ || !keyboard->load_from_server()) {
         error = "the X server's keymap cannot be read";
@@ -129,10 +131,10 @@ std::unique_ptr<Keyboard> Keyboard::from_server(xcb_connection_t* connection, st
     details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
     details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
     const auto device = static_cast<xcb_xkb_device_spec_t>(keyboard->device_id_);
-    xcb_xkb_select_events_aux(connection, device, selected_events, 0, keymap_events, keymap_parts, keymap_parts,
+    xcb_xkb_select_events_aux(c, device, selected_events, 0, keymap_events, keymap_parts, keymap_parts,
                               &details);
     Reply<xcb_xkb_get_state_reply_t> state(
-        xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, device), nullptr));
+        xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, device), nullptr));
     if (state) keyboard->modifiers_ = state->mods;
     return keyboard;
 }
@@ -158,7 +160,7 @@ std::unique_ptr<Keyboard> Keyboard::from_names(const char* rules, const char* mo
 
 bool Keyboard::load_from_server() {
     std::unique_ptr<xkb_keymap, KeymapDeleter> keymap(
-        xkb_x11_keymap_new_from_device(context_.get(), connection_, device_id_, XKB_KEYMAP_COMPILE_NO_FLAGS));
+        xkb_x11_keymap_new_from_device(context_.get(), connection_->get(), device_id_, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) return false;
     std::unique_ptr<xkb_state, StateDeleter> state(xkb_state_new(keymap.get()));
     if (!state) return false;

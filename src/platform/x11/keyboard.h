@@ -15,6 +15,8 @@
 
 namespace jsfx::x11 {
 
+class Connection;
+
 // The virtual key of a key symbol (keypad keys included), `none` for keys
 // that only type a character.
 platform::VirtualKey virtual_key_from_keysym(xkb_keysym_t keysym);
@@ -27,7 +29,7 @@ class Keyboard {
 public:
     // The server's core keyboard on `connection`; null with `error` set when
     // the server has no usable XKB extension.
-    static std::unique_ptr<Keyboard> from_server(xcb_connection_t* connection, std::string& error);
+    static std::unique_ptr<Keyboard> from_server(Connection& connection, std::string& error);
     // A keymap made from rule names ("evdev", "pc105", "us,ru", ...), for use
     // without a server; null with `error` set when the names compile to nothing.
     static std::unique_ptr<Keyboard> from_names(const char* rules, const char* model, const char* layout,
@@ -59,7 +61,7 @@ private:
     struct StateDeleter { void operator()(xkb_state* s) const { xkb_state_unref(s); } };
     static std::unique_ptr<xkb_context, ContextDeleter> quiet_context();
 
-    xcb_connection_t* connection_ = nullptr;
+    Connection* connection_ = nullptr;  // none for a keymap made from names
     int32_t device_id_ = -1;
     uint8_t xkb_event_base_ = 0;
     std::unique_ptr<xkb_context, ContextDeleter> context_;

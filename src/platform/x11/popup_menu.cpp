@@ -16,8 +16,11 @@
 #include "jsfx/gfx/font_library.h"
 #include "jsfx/gfx/pixel_ops.h"
 #include "jsfx/gfx/text_render.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/image_presenter.h"
 #include "platform/x11/popup_menu_items.h"
 #include "platform/x11/reply.h"
+#include "platform/x11/window.h"
 
 namespace jsfx::x11 {
 
@@ -34,6 +37,8 @@ constexpr int32_t submenu_overlap = 2;
 constexpr int grab_attempts = 20;
 constexpr auto grab_retry_pause = std::chrono::milliseconds(10);
 constexpr uint32_t copy_mode = 0;
+constexpr uint32_t panel_event_mask =
+    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
 
 constexpr uint32_t colour_background = 0xFFF2F2F2;
 constexpr uint32_t colour_border = 0xFF7A7A7A;
@@ -72,11 +77,12 @@ int32_t entry_height(const MenuEntry& entry, const MenuMetrics& metrics) {
 }
 
 // One open level of the menu: its entries, where it is on the screen (root
-// coordinates) and its window.
+// coordinates), its window and what shows its picture there.
 struct Panel {
     const std::vector<MenuEntry>* entries = nullptr;
     int32_t x = 0, y = 0, width = 0, height = 0;
-    xcb_window_t window = XCB_NONE;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<ImagePresenter> presenter;  // destroyed before the window
     int highlighted = -1;
 
     bool contains(int32_t rx, int32_t ry) const {
@@ -102,23 +108,27 @@ struct Panel {
 
 class MenuSession {
 public:
-    MenuSession(const PopupMenuRequest& request, std::vector<MenuEntry> entries)
-        : request_(request), c_(request.connection), entries_(std::move(entries)), metrics_(metrics_for(font_)) {
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    }
+    MenuSession(const Window& parent, const PopupMenuRequest& request, std::vector<MenuEntry> entries)
+        : parent_(parent),
+          request_(request),
+          connection_(parent.connection()),
+          c_(connection_.get()),
+          screen_(parent.screen()),
+          entries_(std::move(entries)),
+          metrics_(metrics_for(font_)) {}
 
     ~MenuSession() {
         xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
         xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
         while (!panels_.empty()) close_last_panel();
-        if (gc_ != XCB_NONE) xcb_free_gc(c_, gc_);
-        xcb_flush(c_);
+        connection_.flush();
     }
 
     int32_t run() {
-        if (entries_.empty() || !screen_) return 0;
+        if (entries_.empty()) return 0;
         Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-            c_, xcb_translate_coordinates(c_, request_.parent, screen_->root, clamp16(request_.x), clamp16(request_.y)),
+            c_, xcb_translate_coordinates(c_, parent_.id(), screen_.root, x_coordinate(request_.x),
+                                          x_coordinate(request_.y)),
             nullptr));
         if (!origin) return 0;
         open_panel(&entries_, origin->dst_x, origin->dst_y);
@@ -128,20 +138,18 @@ public:
     }
 
 private:
-    static int16_t clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
-
     bool grab() {
         for (int attempt = 0; attempt < grab_attempts; ++attempt) {
             Reply<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
                 c_,
-                xcb_grab_pointer(c_, 1, panels_.front().window,
+                xcb_grab_pointer(c_, 1, panels_.front().window->id(),
                                  XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                      XCB_EVENT_MASK_POINTER_MOTION,
                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
                 nullptr));
             if (pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS) {
                 const xcb_grab_keyboard_cookie_t cookie = xcb_grab_keyboard(
-                    c_, 1, panels_.front().window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+                    c_, 1, panels_.front().window->id(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
                 Reply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(c_, cookie, nullptr));
                 if (keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS) {
                     grab_sequence_ = cookie.sequence;
@@ -149,7 +157,7 @@ private:
                 }
                 xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
             }
-            if (xcb_connection_has_error(c_)) return false;
+            if (connection_.broken()) return false;
             std::this_thread::sleep_for(grab_retry_pause);
         }
         return false;
@@ -174,7 +182,7 @@ private:
 
     int32_t loop() {
         for (;;) {
-            xcb_flush(c_);
+            connection_.flush();
             Reply<xcb_generic_event_t> event(xcb_wait_for_event(c_));
             if (!event) return 0;  // the connection is gone
             if (auto result = handle(*event)) return *result;
@@ -187,8 +195,8 @@ private:
             case XCB_EXPOSE: {
                 const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
                 for (Panel& panel : panels_) {
-                    if (panel.window == expose.window) {
-                        draw(panel);
+                    if (panel.window->id() == expose.window) {
+                        panel.presenter->repaint();
                         return std::nullopt;
                     }
                 }
@@ -321,28 +329,16 @@ private:
         panel.width = std::clamp(widest + check_column + arrow_column, min_panel_width, max_panel_width);
         panel.height = std::min<int32_t>(panel.height, INT16_MAX);
         // Keep the panel on the screen.
-        panel.x = std::clamp<int32_t>(x, 0, std::max<int32_t>(0, screen_->width_in_pixels - panel.width));
-        panel.y = std::clamp<int32_t>(y, 0, std::max<int32_t>(0, screen_->height_in_pixels - panel.height));
+        panel.x = std::clamp<int32_t>(x, 0, std::max<int32_t>(0, screen_.width_in_pixels - panel.width));
+        panel.y = std::clamp<int32_t>(y, 0, std::max<int32_t>(0, screen_.height_in_pixels - panel.height));
 
-        panel.window = xcb_generate_id(c_);
-        const uint32_t values[] = {colour_background & 0xFFFFFF, 1,
-                                   XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
-                                       XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, panel.window, screen_->root, clamp16(panel.x), clamp16(panel.y),
-                          static_cast<uint16_t>(panel.width), static_cast<uint16_t>(panel.height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-        xcb_map_window(c_, panel.window);
-        if (gc_ == XCB_NONE) {
-            gc_ = xcb_generate_id(c_);
-            xcb_create_gc(c_, gc_, panel.window, 0, nullptr);
-        }
-        panels_.push_back(panel);
+        panel.window = Window::create_popup(parent_, panel.x, panel.y, panel.width, panel.height, panel_event_mask);
+        panel.presenter = std::make_unique<ImagePresenter>(*panel.window, ImagePresenter::Transport::plain);
+        panels_.push_back(std::move(panel));
         draw(panels_.back());
     }
 
     void close_last_panel() {
-        xcb_destroy_window(c_, panels_.back().window);
         panels_.pop_back();
         if (!panels_.empty()) {
             // The parent's highlighted submenu title stays lit while open only.
@@ -372,7 +368,7 @@ private:
             }
             top += h;
         }
-        put_image(panel.window, bitmap);
+        panel.presenter->show(bitmap.row(0), bitmap.width(), bitmap.height(), bitmap.row_span(), true);
     }
 
     static void draw_check(Bitmap& bitmap, int32_t x, int32_t y, uint32_t ink) {
@@ -384,53 +380,25 @@ private:
         for (int i = 0; i < 4; ++i) fill_rect(bitmap, x + i, y - 3 + i, 1, 7 - 2 * i, ink, 1, copy_mode);
     }
 
-    // Sends the picture as 32-bit pixels in strips that fit a request; a
-    // screen that does not use 32-bit pixels at depth 24 gets its background only.
-    void put_image(xcb_window_t window, const Bitmap& bitmap) {
-        if (screen_->root_depth != 24 || !has_32_bit_pixels()) return;
-        const int32_t w = bitmap.width();
-        const uint32_t max_bytes = xcb_get_maximum_request_length(c_) * 4u - 64;
-        const int32_t rows_per_strip = std::max<int32_t>(1, static_cast<int32_t>(max_bytes / (uint32_t(w) * 4)));
-        std::vector<uint32_t> strip;
-        for (int32_t y = 0; y < bitmap.height(); y += rows_per_strip) {
-            const int32_t rows = std::min(rows_per_strip, bitmap.height() - y);
-            strip.assign(static_cast<size_t>(w) * rows, 0);
-            for (int32_t r = 0; r < rows; ++r) {
-                std::copy_n(bitmap.row(y + r), w, strip.begin() + static_cast<ptrdiff_t>(r) * w);
-            }
-            xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_, static_cast<uint16_t>(w),
-                          static_cast<uint16_t>(rows), 0, clamp16(y), 0, 24,
-                          static_cast<uint32_t>(strip.size() * 4), reinterpret_cast<const uint8_t*>(strip.data()));
-        }
-    }
-
-    bool has_32_bit_pixels() const {
-        const xcb_setup_t* setup = xcb_get_setup(c_);
-        if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
-        for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-            if (it.data->depth == 24) return it.data->bits_per_pixel == 32;
-        }
-        return false;
-    }
-
+    const Window& parent_;
     const PopupMenuRequest& request_;
+    Connection& connection_;
     xcb_connection_t* c_;
     uint32_t grab_sequence_ = 0;  // the keyboard grab's request
-    const xcb_screen_t* screen_ = nullptr;
+    const xcb_screen_t& screen_;
     std::vector<MenuEntry> entries_;
     MenuFont font_;
     MenuMetrics metrics_;
     std::vector<Panel> panels_;
-    xcb_gcontext_t gc_ = XCB_NONE;
     bool pressed_inside_ = false;
     bool moved_ = false;
 };
 
 }  // namespace
 
-int32_t run_popup_menu(const PopupMenuRequest& request, std::string_view text) {
-    if (!request.connection || xcb_connection_has_error(request.connection)) return 0;
-    MenuSession session(request, parse_menu(text));
+int32_t run_popup_menu(const Window& parent, const PopupMenuRequest& request, std::string_view text) {
+    if (parent.gone()) return 0;
+    MenuSession session(parent, request, parse_menu(text));
     return session.run();
 }
 

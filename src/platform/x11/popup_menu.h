@@ -1,8 +1,9 @@
 #pragma once
 // A modal pop-up menu on the editor's X connection: override-redirect
-// windows (one per open submenu level) drawn with the run time's own text
-// and pixel code, the pointer and keyboard grabbed while it is open, and a
-// nested event loop that runs until an item is chosen (its number) or the
+// windows on the editor window's screen (one per open submenu level), drawn
+// with the run time's text code and put on the screen by an ImagePresenter
+// as the editor's picture is, the pointer and keyboard grabbed while it is
+// open, and a nested event loop that runs until an item is chosen (its number) or the
 // menu is dismissed (0): Escape, a click outside, a lost connection, or a
 // grab that another client holds.
 //
@@ -27,10 +28,10 @@ struct MenuMetrics {
     int32_t separator_height = 7;
 };
 
+class Window;
+
 struct PopupMenuRequest {
-    xcb_connection_t* connection = nullptr;
-    // The editor window; the menu opens at (x, y) in its coordinates.
-    xcb_window_t parent = XCB_NONE;
+    // Where the menu opens, in the editor window's coordinates.
     int32_t x = 0;
     int32_t y = 0;
     // Turns key events into virtual keys (the window's keyboard); without
@@ -40,9 +41,9 @@ struct PopupMenuRequest {
     std::function<void(const xcb_generic_event_t&)> other_event;
 };
 
-// Shows the menu of `text` and waits for the choice. The caller keeps a
-// second menu from opening while one runs.
-int32_t run_popup_menu(const PopupMenuRequest& request, std::string_view text);
+// Shows the menu of `text` over `parent` (the editor window) and waits for
+// the choice. The caller keeps a second menu from opening while one runs.
+int32_t run_popup_menu(const Window& parent, const PopupMenuRequest& request, std::string_view text);
 
 // The layout sizes run_popup_menu uses.
 MenuMetrics popup_menu_metrics();

@@ -90,6 +90,27 @@ std::unique_ptr<Window> Window::create(Connection& connection, xcb_window_t pare
     return window;
 }
 
+std::unique_ptr<Window> Window::create_popup(const Window& owner, int32_t x, int32_t y, int32_t width,
+                                             int32_t height, uint32_t event_mask) {
+    const xcb_screen_t& screen = owner.screen();
+    std::unique_ptr<Window> window(new Window(owner.connection_, screen.root, &screen));
+    window->format_ = owner.format_;
+    window->visual_ = owner.visual_;
+    window->width_ = std::clamp(width, 1, 32767);
+    window->height_ = std::clamp(height, 1, 32767);
+    xcb_connection_t* c = owner.connection_.get();
+    window->id_ = xcb_generate_id(c);
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, screen.black_pixel, 1, event_mask, screen.default_colormap};
+    xcb_create_window(c, window->format_.depth, window->id_, screen.root, x_coordinate(x), x_coordinate(y),
+                      static_cast<uint16_t>(window->width_), static_cast<uint16_t>(window->height_), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, window->visual_,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
+                          XCB_CW_COLORMAP,
+                      values);
+    xcb_map_window(c, window->id_);
+    return window;
+}
+
 Window::~Window() {
     if (id_ == XCB_NONE || gone()) return;
     xcb_destroy_window(connection_.get(), id_);

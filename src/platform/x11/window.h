@@ -1,10 +1,12 @@
 #pragma once
 // The editor's own X window: a child of the host's parent window, made on
-// the editor's connection with the screen's default visual. It keeps its
-// size and knows when it is gone (destroyed with its parent, or the
-// connection broke); every call on a gone window does nothing.
+// the editor's connection with the screen's default visual; or a pop-up
+// window on the same screen, visual and connection. It keeps its size and
+// knows when it is gone (destroyed with its parent, or the connection
+// broke); every call on a gone window does nothing.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +23,9 @@ inline constexpr uint32_t window_event_mask =
     XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
     XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
+// A position in the protocol's signed 16-bit range.
+inline int16_t x_coordinate(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
+
 class Window {
 public:
     // A mapped child of `parent`, `width` by `height` (at least 1 each);
@@ -28,6 +33,11 @@ public:
     // screen of the connection, or its screen's visual cannot be shown.
     static std::unique_ptr<Window> create(Connection& connection, xcb_window_t parent, int32_t width,
                                           int32_t height, std::string& error);
+    // A mapped override-redirect window at (x, y) of the root window of
+    // `owner`'s screen, with `owner`'s visual, selecting `event_mask`. It has
+    // no background: nothing is shown until a picture comes.
+    static std::unique_ptr<Window> create_popup(const Window& owner, int32_t x, int32_t y, int32_t width,
+                                                int32_t height, uint32_t event_mask);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

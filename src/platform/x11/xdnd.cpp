@@ -1,5 +1,4 @@
 #include "platform/x11/xdnd.h"
-#include "platform/x11/reply.h"
 
 #include <unistd.h>
 
@@ -7,6 +6,9 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+
+#include "platform/x11/connection.h"
+#include "platform/x11/reply.h"
 
 namespace jsfx::x11 {
 
@@ -101,25 +103,20 @@ std::vector<std::string> file_paths_from_uri_list(std::string_view list, std::st
     return paths;
 }
 
-XdndTarget::XdndTarget(xcb_connection_t* connection, xcb_window_t window, DropHandler handler)
+XdndTarget::XdndTarget(Connection& connection, xcb_window_t window, DropHandler handler)
     : connection_(connection), window_(window), handler_(std::move(handler)) {
-    const char* names[] = {"XdndAware", "XdndEnter",    "XdndPosition",    "XdndStatus",
-                           "XdndLeave", "XdndDrop",     "XdndFinished",    "XdndSelection",
-                           "XdndTypeList", "XdndActionCopy", "text/uri-list", "KALTROP_XDND_DATA"};
+    constexpr const char* names[] = {"XdndAware", "XdndEnter",    "XdndPosition",    "XdndStatus",
+                                     "XdndLeave", "XdndDrop",     "XdndFinished",    "XdndSelection",
+                                     "XdndTypeList", "XdndActionCopy", "text/uri-list", "KALTROP_XDND_DATA"};
     xcb_atom_t* slots[] = {&atoms_.aware, &atoms_.enter,     &atoms_.position,    &atoms_.status,
                            &atoms_.leave, &atoms_.drop,      &atoms_.finished,    &atoms_.selection,
                            &atoms_.type_list, &atoms_.action_copy, &atoms_.uri_list, &atoms_.property};
-    xcb_intern_atom_cookie_t cookies[std::size(names)];
-    for (size_t i = 0; i < std::size(names); ++i) {
-        cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::string_view(names[i]).size()),
-                                     names[i]);
-    }
-    for (size_t i = 0; i < std::size(names); ++i) {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookies[i], nullptr));
-        *slots[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
+    xcb_atom_t found[std::size(names)];
+    connection_.atoms(names, found);
+    for (size_t i = 0; i < std::size(names); ++i) *slots[i] = found[i];
     const uint32_t version = xdnd_version;
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_.aware, XCB_ATOM_ATOM, 32, 1, &version);
+    xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, window_, atoms_.aware, XCB_ATOM_ATOM, 32, 1,
+                        &version);
 }
 
 bool XdndTarget::handle_event(const xcb_generic_event_t& event) {
@@ -160,7 +157,7 @@ void XdndTarget::on_enter(const xcb_client_message_event_t& message) {
 
 bool XdndTarget::offers_uri_list_in_property(xcb_window_t source) {
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, source, atoms_.type_list, XCB_ATOM_ATOM, 0, max_type_list_atoms),
+        connection_.get(), xcb_get_property(connection_.get(), 0, source, atoms_.type_list, XCB_ATOM_ATOM, 0, max_type_list_atoms),
         nullptr));
     if (!reply || reply->format != 32) return false;
     const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -176,10 +173,10 @@ void XdndTarget::on_position(const xcb_client_message_event_t& message) {
     const uint32_t root_xy = message.data.data32[2];
     const auto root_x = static_cast<int16_t>(root_xy >> 16);
     const auto root_y = static_cast<int16_t>(root_xy & 0xffff);
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window_), nullptr));
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_.get(), xcb_query_tree(connection_.get(), window_), nullptr));
     if (tree) {
         Reply<xcb_translate_coordinates_reply_t> translated(xcb_translate_coordinates_reply(
-            connection_, xcb_translate_coordinates(connection_, tree->root, window_, root_x, root_y), nullptr));
+            connection_.get(), xcb_translate_coordinates(connection_.get(), tree->root, window_, root_x, root_y), nullptr));
         if (translated) {
             drop_x_ = translated->dst_x;
             drop_y_ = translated->dst_y;
@@ -196,9 +193,9 @@ void XdndTarget::on_drop(const xcb_client_message_event_t& message) {
         return;
     }
     awaiting_data_ = true;
-    xcb_convert_selection(connection_, window_, atoms_.selection, atoms_.uri_list, atoms_.property,
+    xcb_convert_selection(connection_.get(), window_, atoms_.selection, atoms_.uri_list, atoms_.property,
                           message.data.data32[2]);
-    xcb_flush(connection_);
+    connection_.flush();
 }
 
 void XdndTarget::on_selection(const xcb_selection_notify_event_t& notify) {
@@ -209,8 +206,8 @@ void XdndTarget::on_selection(const xcb_selection_notify_event_t& notify) {
         return;
     }
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 1, window_, notify.property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+        connection_.get(),
+        xcb_get_property(connection_.get(), 1, window_, notify.property, XCB_GET_PROPERTY_TYPE_ANY, 0,
                          max_uri_list_bytes / 4),
         nullptr));
     // A list too long for one property (an incremental transfer) is refused.
@@ -245,8 +242,8 @@ void XdndTarget::send_to_source(xcb_atom_t type, uint32_t data1, uint32_t data2,
     message.data.data32[2] = data2;
     message.data.data32[3] = data3;
     message.data.data32[4] = data4;
-    xcb_send_event(connection_, 0, source_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection_);
+    xcb_send_event(connection_.get(), 0, source_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    connection_.flush();
 }
 
 }  // namespace jsfx::x11

@@ -14,6 +14,8 @@
 
 namespace jsfx::x11 {
 
+class Connection;
+
 // Limits on what a drop may carry; anything beyond is cut off.
 inline constexpr size_t max_uri_list_bytes = 1 << 20;
 inline constexpr size_t max_dropped_paths = 256;
@@ -34,7 +36,7 @@ public:
     using DropHandler = std::function<bool(std::vector<std::string> paths, int32_t x, int32_t y)>;
 
     // Marks `window` as a drop target on `connection`.
-    XdndTarget(xcb_connection_t* connection, xcb_window_t window, DropHandler handler);
+    XdndTarget(Connection& connection, xcb_window_t window, DropHandler handler);
     XdndTarget(const XdndTarget&) = delete;
     XdndTarget& operator=(const XdndTarget&) = delete;
 
@@ -51,7 +53,7 @@ private:
     void finish(bool accepted);
     bool offers_uri_list_in_property(xcb_window_t source);
 
-    xcb_connection_t* connection_;
+    Connection& connection_;
     xcb_window_t window_;
     DropHandler handler_;
 

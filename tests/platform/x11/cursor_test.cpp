@@ -25,7 +25,7 @@ TEST(CursorSet, EveryShapeHasItsOwnCursor) {
     const xcb_window_t window = display.focused_window();
     std::set<xcb_cursor_t> seen;
     {
-        CursorSet cursors(display.connection(), *display.screen());
+        CursorSet cursors(display.client(), *display.screen());
         for (CursorShape shape : all_shapes) {
             const xcb_cursor_t cursor = cursors.cursor(shape);
             EXPECT_NE(cursor, xcb_cursor_t{XCB_NONE}) << static_cast<int>(shape);

@@ -107,7 +107,7 @@ TEST(Keyboard, FollowsTheServersLayout) {
     ASSERT_TRUE(display.run_tool({"setxkbmap", "-layout", "ru"}));
 
     std::string error;
-    auto keyboard = Keyboard::from_server(display.connection(), error);
+    auto keyboard = Keyboard::from_server(display.client(), error);
     ASSERT_TRUE(keyboard) << error;
     const xcb_window_t window = display.focused_window();
 
@@ -137,7 +137,7 @@ TEST(Keyboard, ModifierStateFollowsThePressedKeys) {
     PrivateDisplay display;
     if (!display.ok()) GTEST_SKIP() << display.error();
     std::string error;
-    auto keyboard = Keyboard::from_server(display.connection(), error);
+    auto keyboard = Keyboard::from_server(display.client(), error);
     ASSERT_TRUE(keyboard) << error;
     ASSERT_TRUE(keyboard->modifier_state());
     EXPECT_EQ(*keyboard->modifier_state(), 0);

@@ -12,6 +12,7 @@
 #include "platform/x11/keyboard.h"
 #include "platform/x11/popup_menu_items.h"
 #include "platform/x11/private_display.h"
+#include "platform/x11/window.h"
 
 namespace jsfx::x11 {
 namespace {
@@ -114,11 +115,14 @@ constexpr int watchdog_polls = 3000;
 // through XTest once the menu holds its grab.
 class PopupMenuSession : public ::testing::Test {
 protected:
+    explicit PopupMenuSession(int depth = 24) : display(depth) {}
+
     void SetUp() override {
         if (!display.ok()) GTEST_SKIP() << display.error();
-        editor = display.focused_window();
         std::string error;
-        keyboard = Keyboard::from_server(display.connection(), error);
+        editor = Window::create(display.client(), display.focused_window(), 400, 300, error);
+        ASSERT_TRUE(editor) << error;
+        keyboard = Keyboard::from_server(display.client(), error);
         ASSERT_TRUE(keyboard) << error;
         user = xcb_connect(display.name().c_str(), nullptr);
         ASSERT_FALSE(xcb_connection_has_error(user));
@@ -129,8 +133,6 @@ protected:
 
     int32_t run_menu(const char* text, std::function<void()> play, int32_t x = 10, int32_t y = 10) {
         PopupMenuRequest request;
-        request.connection = display.connection();
-        request.parent = editor;
         request.x = x;
         request.y = y;
         request.translate_key = [this](xcb_keycode_t code, uint16_t state) {
@@ -152,7 +154,7 @@ protected:
                 std::this_thread::sleep_for(poll_pause);
             }
         });
-        const int32_t result = run_popup_menu(request, text);
+        const int32_t result = run_popup_menu(*editor, request, text);
         closed = true;
         player.join();
         return result;
@@ -192,7 +194,7 @@ protected:
     }
 
     PrivateDisplay display;
-    xcb_window_t editor = XCB_NONE;
+    std::unique_ptr<Window> editor;
     std::unique_ptr<Keyboard> keyboard;
     xcb_connection_t* user = nullptr;
 };
@@ -227,8 +229,6 @@ TEST_F(PopupMenuSession, KeysTypedBeforeTheMenuOpenedGoToTheEditor) {
     free(xcb_get_input_focus_reply(user, xcb_get_input_focus(user), nullptr));
     std::vector<uint8_t> passed_on;
     PopupMenuRequest request;
-    request.connection = display.connection();
-    request.parent = editor;
     request.translate_key = [this](xcb_keycode_t code, uint16_t state) {
         return keyboard->translate(code, state, platform::KeyAction::down);
     };
@@ -259,13 +259,79 @@ TEST_F(PopupMenuSession, GrabHeldElsewhereClosesWithNothingChosen) {
                          XCB_CURRENT_TIME),
         nullptr));
     ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
-    PopupMenuRequest request;
-    request.connection = display.connection();
-    request.parent = editor;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run_popup_menu(request, "A|B"), 0);
+    EXPECT_EQ(run_popup_menu(*editor, PopupMenuRequest{}, "A|B"), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
+
+// The same menu on 16- and 24-bit servers: a menu that shows its items on
+// the one and opens empty on the other fails here.
+class PopupMenuOnVisual : public PopupMenuSession, public ::testing::WithParamInterface<int> {
+protected:
+    PopupMenuOnVisual() : PopupMenuSession(GetParam()) {}
+
+    // Pixels of a root rectangle, as another client sees them: dark in every
+    // channel (a title's ink) and light in every channel (the panel).
+    struct Shades {
+        int dark = 0;
+        int light = 0;
+    };
+    Shades shades(int16_t x, int16_t y, uint16_t w, uint16_t h) {
+        const xcb_setup_t* setup = xcb_get_setup(user);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+        const xcb_visualtype_t* visual = nullptr;
+        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == screen->root_visual) visual = v.data;
+        int bytes = 0;
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            if (f.data->depth == screen->root_depth) bytes = f.data->bits_per_pixel / 8;
+        std::unique_ptr<xcb_get_image_reply_t, FreeDeleter> image(xcb_get_image_reply(
+            user, xcb_get_image(user, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, x, y, w, h, ~0u), nullptr));
+        Shades found;
+        if (!visual || !image || bytes == 0) return found;
+        const uint8_t* data = xcb_get_image_data(image.get());
+        const size_t stride = static_cast<size_t>(xcb_get_image_data_length(image.get())) / h;
+        const bool lsb_first = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        // Dark: below a third of each channel's range; light: above two thirds.
+        const auto dark = [](uint32_t pixel, uint32_t mask) { return (pixel & mask) < mask / 3; };
+        const auto light = [](uint32_t pixel, uint32_t mask) { return (pixel & mask) > mask / 3 * 2; };
+        for (uint16_t row = 0; row < h; ++row)
+            for (uint16_t col = 0; col < w; ++col) {
+                const uint8_t* at = data + row * stride + static_cast<size_t>(col) * bytes;
+                uint32_t pixel = 0;
+                for (int i = 0; i < bytes; ++i) pixel |= uint32_t{at[i]} << (lsb_first ? 8 * i : 8 * (bytes - 1 - i));
+                found.dark += dark(pixel, visual->red_mask) && dark(pixel, visual->green_mask) &&
+                              dark(pixel, visual->blue_mask);
+                found.light += light(pixel, visual->red_mask) && light(pixel, visual->green_mask) &&
+                               light(pixel, visual->blue_mask);
+            }
+        return found;
+    }
+};
+
+TEST_P(PopupMenuOnVisual, ShowsItsItemsAndReturnsTheClickedOne) {
+    const MenuMetrics metrics = popup_menu_metrics();
+    const auto item_height = static_cast<uint16_t>(metrics.item_height);
+    const int16_t first_item_top = static_cast<int16_t>(10 + metrics.padding);
+    const int16_t second_item_top = static_cast<int16_t>(first_item_top + item_height);
+    constexpr uint16_t title_band = 60;  // the titles start within the panel's first 30 pixels
+    Shades first, second;
+    EXPECT_EQ(run_menu("First|Second", [&] {
+                  first = shades(10, first_item_top, title_band, item_height);
+                  second = shades(10, second_item_top, title_band, item_height);
+                  click_at(40, static_cast<int16_t>(second_item_top + item_height / 2));
+              }),
+              2);
+    // Each title's ink on a light panel.
+    const int band_pixels = title_band * item_height;
+    for (const Shades& item : {first, second}) {
+        EXPECT_GT(item.dark, 10);
+        EXPECT_GT(item.light, band_pixels / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PopupMenuOnVisual, ::testing::Values(16, 24));
 
 }  // namespace
 }  // namespace jsfx::x11

@@ -70,14 +70,16 @@ class XdndProtocol : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!display.ok()) GTEST_SKIP() << display.error();
-        target_connection = xcb_connect(display.name().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(target_connection));
+        std::string error;
+        target_client = Connection::open(error);
+        ASSERT_TRUE(target_client) << error;
+        target_connection = target_client->get();
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(target_connection)).data;
         target_window = xcb_generate_id(target_connection);
         xcb_create_window(target_connection, XCB_COPY_FROM_PARENT, target_window, screen->root, 30, 40, 200, 200, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         xcb_map_window(target_connection, target_window);
-        target = std::make_unique<XdndTarget>(target_connection, target_window,
+        target = std::make_unique<XdndTarget>(*target_client, target_window,
                                               [this](Paths paths, int32_t x, int32_t y) {
                                                   dropped = std::move(paths);
                                                   drop_x = x;
@@ -93,13 +95,14 @@ protected:
     void TearDown() override {
         source.reset();
         target.reset();
-        if (target_connection) xcb_disconnect(target_connection);
+        target_client.reset();
     }
 
     // Root (130, 150) is (100, 110) in the target.
     static constexpr uint16_t root_x = 130, root_y = 150;
 
     PrivateDisplay display;
+    std::unique_ptr<Connection> target_client;
     xcb_connection_t* target_connection = nullptr;
     xcb_window_t target_window = XCB_NONE;
     std::unique_ptr<XdndTarget> target;
