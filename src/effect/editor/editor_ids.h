@@ -1,6 +1,7 @@
 #pragma once
-// Numbers that more than one of the editor's files uses: font slots, widget
-// and parameter numbers, overlay states, mouse bits and shared literals.
+// Numbers that more than one of the editor's files uses: font slots and
+// their sizes, widget numbers, overlay states and mouse bits; the effect's
+// parameter numbers and string ids come in from their own headers.
 #include <cstdint>
 
 #include "effect/kaltrop_params.h"
@@ -36,9 +37,10 @@ struct FontRow {
 };
 
 inline constexpr FontRow font_rows[] = {
-    {title_font, 18, bold},      {knob_text_font, 11, 0}, {button_font, 11, bold}, {version_font, 13, 0},
-    {small_font, 9, 0},          {fader_value_font, 12, bold}, {tagline_font, 13, 0}, {label_font, 9, bold},
-    {help_font, 11, 0},          {menu_font, 11, bold},
+    {title_font, 18, bold},      {knob_text_font, 11, 0},  {button_font, 11, bold},
+    {version_font, 13, 0},       {small_font, 9, 0},       {fader_value_font, 12, bold},
+    {tagline_font, 13, 0},       {label_font, 9, bold},    {help_font, 11, 0},
+    {menu_font, 11, bold},
 };
 
 // Widgets beyond the four knob slots.
@@ -59,6 +61,5 @@ inline constexpr int64_t left_button = 1;
 
 // Where the mouse is moved while an overlay swallows it.
 inline constexpr double hidden_mouse = -10000;
-
 
 }  // namespace jsfx::editor
