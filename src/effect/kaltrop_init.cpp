@@ -28,31 +28,6 @@ void clear_cells(Program& p, double start, double count) {
 // strcpy of a literal into a named string.
 void copy_literal(Program& p, double named_id, double literal_id) { jsfx::strcpy(p, &named_id, &literal_id); }
 
-struct TipRow {
-    double zone, english, russian;
-};
-
-constexpr TipRow tip_rows[] = {
-    {tip_general, 10008, 10009},
-    {release_mode_param, 10010, 10011},
-    {attack_param, 10012, 10013},
-    {decay_param, 10014, 10015},
-    {sustain_param, 10016, 10017},
-    {release_sustain_param, 10018, 10019},
-    {release_scale_param, 10020, 10021},
-    {release_time_param, 10022, 10023},
-    {output_gain_param, 10024, 10025},
-    {input_gain_param, 10026, 10027},
-    {tip_hits, 10028, 10029},
-    {tip_ab, 10030, 10031},
-    {tip_copy, 10032, 10033},
-    {tip_presets, 10034, 10035},
-    {tip_save, 10036, 10037},
-    {tip_themes, 10038, 10039},
-    {tip_help, 10040, 10041},
-    {tip_title, 10042, 10043},
-};
-
 constexpr int factory_preset_count = 7;  // "Default" first
 
 // What each factory preset changes from the defaults, in the order set.
@@ -208,7 +183,7 @@ void Kaltrop_Program::init_tables() {
         cell(*this, fact_nm + n) = kaltrop::first_factory_name_literal + n;
     copy_literal(*this, string_ids::named_base + kl_ver_string, kaltrop::version_literal);
 
-    for (const TipRow& row : tip_rows) {
+    for (const TipTexts& row : tip_texts) {
         cell(*this, tip_e + row.zone) = row.english;
         cell(*this, tip_r + row.zone) = row.russian;
     }

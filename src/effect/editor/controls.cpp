@@ -39,9 +39,6 @@ constexpr double wheel_notch = 120;
 constexpr double fader_notch_db = 0.5;
 constexpr double fader_fine_notch_db = 0.1;
 constexpr double knob_notch = 0.02;           // of the normalised range
-constexpr double mode_literals[] = {10046, 10078, 10079};  // "SUSTAIN", "SCALE", "TIME"
-constexpr double in_literal = 10080;
-constexpr double out_literal = 10081;
 
 double clamp(double v, double lo, double hi) { return script::max(lo, script::min(v, hi)); }
 

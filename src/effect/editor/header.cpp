@@ -30,12 +30,6 @@ constexpr double arrow_zone = 18;     // r: the pill's left and right ends step 
 constexpr double menu_factory = 1;    // preset menu columns
 constexpr double menu_user = 2;
 
-
-constexpr double a_literal = 10074;          // "A"
-constexpr double b_literal = 10075;          // "B"
-constexpr double copy_to_a_literal = 10076;  // "Copy to A"
-constexpr double no_preset_literal = 10077;  // "No preset"
-
 // The dots show the themes in fixed colours, whatever the theme.
 struct ThemeDot {
     double fill;

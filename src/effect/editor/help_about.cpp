@@ -26,29 +26,12 @@ using script::truth;
 
 namespace {
 
-
-constexpr double question_literal = 10082;     // "?"
-constexpr double wg_literal = 10110;           // "Wg": the height of a line of text
-constexpr double size_format_literal = 10109;  // "%d%%"
 constexpr double zk_l_id = string_ids::named_base + Kaltrop_Program::zk_l_string;
 constexpr double kl_ver_id = string_ids::named_base + Kaltrop_Program::kl_ver_string;
-// {English, Russian}
-constexpr double tagline_literals[] = {10097, 10096};
-constexpr double language_label_literals[] = {10104, 10103};
-constexpr double size_label_literals[] = {10108, 10107};
-constexpr double size_note_literals[] = {10112, 10111};
-constexpr double close_hint_literals[] = {10114, 10113};      // "Click anywhere else to close."
-constexpr double close_anywhere_literals[] = {10116, 10115};  // "Click anywhere to close."
-constexpr double language_literals[] = {10105, 10106};        // "English", "Русский"
-constexpr double notice_literals[] = {10098, 10099};
-constexpr double site_literal = 10100;
-constexpr double contact_literals[] = {10101, 10102};
-
 constexpr double window_scales[] = {0.5, 0.75, 1, 1.25, 1.5};
 constexpr int size_pills = 5;
 constexpr int language_pills = 2;
 constexpr double chosen_scale_tolerance = 0.015;
-
 
 // Geometry at scale 1.
 constexpr double title_hit_left = 5;  // the title's click zone starts this far left of pad

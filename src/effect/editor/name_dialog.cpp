@@ -45,15 +45,10 @@ namespace {
 constexpr double name_edit_id = string_ids::named_base + Kaltrop_Program::name_edit_string;
 constexpr double name_show_id = string_ids::named_base + Kaltrop_Program::name_show_string;
 
-// English and Russian texts: {English, Russian}.
-constexpr double title_literals[] = {10054, 10053};        // "Preset name"
-constexpr double placeholder_literals[] = {10056, 10055};  // "Enter a name..."
-
 constexpr double key_escape = 27;
 constexpr double key_enter = 13;
 constexpr int64_t any_button = 1 | 2 | 64;  // left, right, middle
 constexpr double min_scale = 0.5;
-
 
 // Layout at scale 1.
 constexpr double box_w = 340;
@@ -86,7 +81,6 @@ constexpr Rgba cancel_colour{0.22, 0.25, 0.28, 1};
 constexpr Rgba save_label_colour{0.08, 0.09, 0.1, 1};
 constexpr double cancel_hover_lift = 0.06;
 constexpr double save_hover_lift = 0.08;
-
 
 void set(Program& p, const Rgba& c, double lift = 0) { call(gfx_set, p, c.r + lift, c.g + lift, c.b + lift, c.a); }
 
@@ -179,7 +173,7 @@ void draw_box(Kaltrop_Program& p, const DialogLayout& d) {
     set(p, title_colour);
     p.gfx_x = d.dx + inset * d.s;
     p.gfx_y = d.dy + title_top * d.s;
-    call(gfx_drawstr, p, texts(title_literals, p.help_lang));
+    call(gfx_drawstr, p, texts(preset_name_literals, p.help_lang));
 
     set(p, field_colour);
     rect(p, d.fx, d.fy, d.fw, d.fh);

@@ -31,15 +31,6 @@ constexpr double release_knob_slot = 3;
 constexpr double first_release_param = double{release_sustain_param};  // Scale and Time follow, by release mode
 
 // Literal ids of the value formats.
-constexpr double percent_plus_format = 10061;   // "+%d %%"
-constexpr double percent_format = 10062;        // "%d %%"
-constexpr double factor_fine_format = 10063;    // "x%.2f"
-constexpr double factor_format = 10064;         // "x%.1f"
-constexpr double db_plus_format = 10065;        // "+%.1f dB"
-constexpr double db_format = 10066;             // "%.1f dB"
-constexpr double db_zero_text = 10067;          // "0.0 dB"
-constexpr double ms_format = 10068;             // "%d ms"
-constexpr double seconds_format = 10069;        // "%.2f s"
 
 // The parameter number n names when it equals a parameter's number, else 0.
 int param_number(double n) {

@@ -44,18 +44,6 @@ constexpr double pm_label_id = string_ids::named_base + Kaltrop_Program::pm_labe
 constexpr double pm_label2_id = string_ids::named_base + Kaltrop_Program::pm_label2_string;
 constexpr double name_label_id = string_ids::named_base + Kaltrop_Program::name_label_string;
 
-constexpr double category_literals[] = {kaltrop::first_factory_name_literal, 10083, 10084};  // "Default", "Factory", "User"
-constexpr double more_literal = 10085;                         // ">"
-constexpr double save_new_literal = 10086;                     // "+  Save current as new..."
-constexpr double bank_full_literal = 10087;                    // "%d presets: delete one first"
-constexpr double replace_literal = 10088;                      // Replace "%s"
-constexpr double save_as_new_literal = 10089;                  // "+  Save as new..."
-// {English, Russian}
-constexpr double delete_title_literals[] = {10091, 10090};
-constexpr double delete_warning_literals[] = {10093, 10092};
-constexpr double delete_literals[] = {10095, 10094};
-
-
 // Geometry at scale 1.
 constexpr double panel_overhang = 3;  // the panels reach this far above and below their rows
 constexpr double column_gap = 2;      // the preset column starts this far right of the categories

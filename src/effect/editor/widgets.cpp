@@ -36,11 +36,7 @@ constexpr double fader_tick_db = 6;
 constexpr double fader_long_tick_db = 12;
 constexpr double fader_bar_min_db = 0.05;  // a smaller gain shows no level bar and the text "0.0"
 
-
 constexpr double shade_alpha = 0.35;
-
-constexpr double fader_zero_text = 10070;    // "0.0"
-constexpr double fader_value_format = 10071; // "%+.1f"
 
 }  // namespace
 
