@@ -24,6 +24,7 @@ void repair_row(CellAt&& at) {
         if (!(at(i) - at(i) == 0)) at(i) = 0;  // NaN and infinities
 }
 
+// Makes user slot s the current preset (none when s < 0); returns preset_current.
 double select_user_preset(Kaltrop_Program& p, double s);
 // The current user slot, or -1 when the current preset is not a user preset.
 double current_user_slot(Kaltrop_Program& p);

@@ -141,6 +141,7 @@ private:
 public:
     void frame_scale();   // r from the zoom and the backing scale; fonts when r changed
     void layout();        // every layout variable from gfx_w, gfx_h and r
+    // layout's steps, in the order it runs them.
     void layout_bands();
     void layout_panels();
     void layout_header();
