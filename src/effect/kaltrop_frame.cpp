@@ -1,22 +1,22 @@
 // The effect's descriptor, slider rows and string tables.
+#include <array>
+
+#include "effect/kaltrop_params.h"
 #include "effect/kaltrop_tables.h"
 
 namespace jsfx {
 namespace {
 
-// number, var_name, default, minimum, maximum, step, shape, enum names, label, row flag
-constexpr SliderDescriptor slider_rows[] = {
-    {1, "", 1, 0, 2, 1, "", "Sustain\tScale\tTime", "Release Mode", 1},
-    {2, "", 0, -100, 100, 0.1, "", nullptr, "Attack (%)", 1},
-    {3, "", 1, 0.25, 4, 0.001, "", nullptr, "Decay (x)", 1},
-    {4, "", 0, -12, 12, 0.01, "", nullptr, "Sustain (dB)", 1},
-    {5, "", 0, -100, 100, 0.1, "", nullptr, "Release Sustain (%)", 1},
-    {6, "", 1, 0.25, 4, 0.001, "", nullptr, "Release Scale (x)", 1},
-    {7, "", 300, 15, 3000, 0.1, "", nullptr, "Release Time (ms)", 1},
-    {8, "", 0, -24, 24, 0.1, "", nullptr, "Output Gain (dB)", 1},
-    {9, "", 0, 0, 2, 1, "", "Graphite\tConsole\tInstrument", "Theme", 1},
-    {10, "", 0, -24, 24, 0.1, "", nullptr, "Input Gain (dB)", 1},
-};
+// The host's view of each parameter; log shapes are left to the editor.
+constexpr SliderDescriptor slider_row(const kaltrop::ParamRow& p) {
+    return {p.number, "", p.default_value, p.min_value, p.max_value, p.step, "", p.enum_names, p.label, 1};
+}
+
+constexpr auto slider_rows = [] {
+    std::array<SliderDescriptor, kaltrop::parameter_count> rows{};
+    for (int i = 0; i < kaltrop::parameter_count; ++i) rows[i] = slider_row(kaltrop::param_rows[i]);
+    return rows;
+}();
 
 constexpr ProgramDescriptor descriptor = {
     "Kaltrop (by Orlund)",  // desc
@@ -25,8 +25,8 @@ constexpr ProgramDescriptor descriptor = {
     550,                    // gfx_width
     440,                    // gfx_height
     60,                     // gfx_rate
-    slider_rows,
-    static_cast<int32_t>(sizeof(slider_rows) / sizeof(slider_rows[0])),
+    slider_rows.data(),
+    static_cast<int32_t>(slider_rows.size()),
     1,                  // keep_variables
     "Kaltrop_NamedV1",  // gmem_name
     default_memory_size,  // memory_size
@@ -40,6 +40,9 @@ const ProgramDescriptor* program_descriptor() { return &descriptor; }
 
 namespace kaltrop {
 
+// The project version, which the build passes in, as the editor shows it.
+constexpr char version_text[] = "v" KALTROP_VERSION;
+
 // {text, UTF-8 byte length}
 const Literal literal_table[Kaltrop_Program::literal_count] = {
     {"Default", 7},  // 10000
@@ -49,7 +52,7 @@ const Literal literal_table[Kaltrop_Program::literal_count] = {
     {"Punch", 5},  // 10004
     {"Soft Attack", 11},  // 10005
     {"Gate 120 ms", 11},  // 10006
-    {"v1.3.1", 6},  // 10007
+    {version_text, sizeof(version_text) - 1},  // 10007
     {"KALTROP - shapes every drum hit: Attack the front, Decay and Sustain the body, Release the tail.", 96},  // 10008
     {"KALTROP - форма каждого удара: Attack - фронт, Decay и Sustain - тело, Release - хвост.", 119},  // 10009
     {"RELEASE MODE - Sustain: classic transient designer; Scale: the natural decay x times longer / shorter; Time: the tail to -60 dB in so many ms.", 142},  // 10010

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effect/kaltrop_string_ids.h"
 #include "effect/kaltrop_user_bank.h"
 #include "effect/script_ops.h"
 #include "jsfx/builtins_slider.h"
@@ -16,8 +17,6 @@ using script::flush;
 
 namespace {
 
-constexpr double user_format_literal = 10051;  // "User %d"
-
 // The editor runs these on its own thread while the audio thread reads the sliders.
 double& slider_at(Kaltrop_Program& p, double i) { return *jsfx::slider(p, &i); }
 
@@ -29,22 +28,11 @@ void ask_for_undo_point(Kaltrop_Program& p) {
 // Loads every preset parameter of the row starting at memory cell `row`.
 void load_parameters(Kaltrop_Program& p, double row) {
     for (int i = 1; i <= parameter_count; ++i)
-        if (i != theme_parameter) store_shared(slider_at(p, i), preset_value(cell(p, row + i), i));
+        if (i != theme_param) store_shared(slider_at(p, i), preset_value(cell(p, row + i), i));
     ask_for_undo_point(p);
 }
 
 }  // namespace
-
-double preset_value(double value, int parameter) {
-    const ProgramDescriptor& d = *program_descriptor();
-    for (int32_t n = 0; n < d.slider_count; ++n) {
-        const SliderDescriptor& row = d.sliders[n];
-        if (row.number != parameter) continue;
-        if (value != value) return row.default_value;
-        return std::clamp(value, row.min_value, row.max_value);
-    }
-    return value;
-}
 
 double snap_row(Kaltrop_Program& p, double r) { return flush(p.snaps + r * p.snap_size); }
 
@@ -63,7 +51,7 @@ double snap_load(Kaltrop_Program& p, double r) {
 }
 
 double param_in_preset(Kaltrop_Program&, double i) {
-    return i >= 1 && i <= parameter_count && !equal(i, theme_parameter) ? 1 : 0;
+    return i >= 1 && i <= parameter_count && !equal(i, theme_param) ? 1 : 0;
 }
 
 double ab_switch(Kaltrop_Program& p, double t) {
@@ -95,16 +83,6 @@ double fact_step(Kaltrop_Program& p, double d) {
     else
         target = d > 0 ? 0 : flush(p.num_fact - 1);
     return fact_apply(p, target);
-}
-
-double select_user_preset(Kaltrop_Program& p, double s) {
-    p.preset_current = s >= 0 ? flush(s + p.snap_user) : -1;
-    return p.preset_current;
-}
-
-double current_user_slot(Kaltrop_Program& p) {
-    const double c = p.preset_current;
-    return c >= p.snap_user && c < p.snap_user + p.num_user ? flush(c - p.snap_user) : -1;
 }
 
 double first_free_user(Kaltrop_Program& p) {

@@ -7,31 +7,11 @@
 // flag, cells 1..10 sliders 1..10, cells 11..15 spare. Row 0 is slot A, row 1
 // slot B, row 2 + s the local copy of user preset s. `preset_current` is
 // 100 + n for factory preset n, 2 + s for user preset s, -1 for none.
-// Presets never change the colour theme (slider 9).
+// Presets never change the colour theme (theme_param): rows store it, loads skip it.
+#include "effect/kaltrop_preset_row.h"
 #include "effect/kaltrop_program.h"
 
 namespace jsfx::kaltrop {
-
-inline constexpr int row_cells = 16;
-inline constexpr int parameter_count = 10;
-// The slider that shows the colour theme; stored in rows, never loaded from them.
-inline constexpr int theme_parameter = 9;
-
-// A slider value taken from a snapshot, a preset or a state: NaN becomes the
-// parameter's default, anything else is clamped to its range.
-double preset_value(double value, int parameter);
-// Repairs a stored row that holds settings (an empty one stays as it is):
-// the valid flag becomes 1, sliders go through preset_value, non-finite
-// spare cells become 0. `at(i)` is cell i of the row.
-template <class CellAt>
-void repair_row(CellAt&& at) {
-    double& flag = at(0);
-    if (!(flag > 0)) return;
-    flag = 1;
-    for (int i = 1; i <= parameter_count; ++i) at(i) = preset_value(at(i), i);
-    for (int i = parameter_count + 1; i < row_cells; ++i)
-        if (!(at(i) - at(i) == 0)) at(i) = 0;  // NaN and infinities
-}
 
 double snap_row(Kaltrop_Program& p, double r);
 double snap_valid(Kaltrop_Program& p, double r);
@@ -52,9 +32,6 @@ double fact_apply(Kaltrop_Program& p, double n);
 // preset or none, +1 gives the first and -1 the last.
 double fact_step(Kaltrop_Program& p, double d);
 
-double select_user_preset(Kaltrop_Program& p, double s);
-// The current user slot, or -1 when the current preset is not a user preset.
-double current_user_slot(Kaltrop_Program& p);
 // The smallest free user slot, or -1. Reads the preset files first (so a slot
 // another process has filled is not offered), which reloads the local copies:
 // call it when the user asks to save, not for drawing.

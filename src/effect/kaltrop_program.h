@@ -139,12 +139,14 @@ private:
     // The frame's steps, public like the other script functions so that
     // tests can run one of them on a frame of their own.
 public:
-    // Literal ids of the texts the layout measures and the header draws.
-    static constexpr double title_literal = 10072;      // "KALTROP"
-    static constexpr double copy_to_b_literal = 10073;  // "Copy to B"
-    static constexpr double save_literal = 10060;       // "Save"
     void frame_scale();   // r from the zoom and the backing scale; fonts when r changed
     void layout();        // every layout variable from gfx_w, gfx_h and r
+    // layout's steps, in the order it runs them.
+    void layout_bands();
+    void layout_panels();
+    void layout_header();
+    void layout_about();
+    void layout_menus();
     void frame_mouse();   // mx, my, mb, press
     void frame_cursor();  // the cursor id, sent only when it changes
     // -- controls and interaction
@@ -216,6 +218,14 @@ private:
     void fact_begin(double n);
     double fact_set(double i, double value);
     void report_latency();
+    // @init's steps, in the order it runs them.
+    void init_memory_map();
+    void init_constants();
+    void init_rate_values();
+    void reset_detector();
+    void init_tables();
+    void init_editor_state();
+    void init_user_bank();
 
     // @sample (kaltrop_dsp.cpp). One body, compiled as the exact form, which
     // stores every computed result through the flush rule, and as fast forms

@@ -4,7 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "effect/kaltrop_presets.h"
+#include "effect/kaltrop_preset_row.h"
+#include "effect/kaltrop_string_ids.h"
 #include "effect/script_ops.h"
 #include "jsfx/builtins_memory.h"
 #include "jsfx/builtins_string.h"
@@ -19,10 +20,6 @@ using script::flush;
 using script::not_equal;
 
 namespace {
-
-constexpr double empty_literal = 10049;
-constexpr double char_format_literal = 10050;  // "%c"
-constexpr double segment_count = 4;
 
 // Proof of holding the process-wide bank lock; the bank helpers below take
 // one so that no caller can reach the shared cells without it.
@@ -71,7 +68,7 @@ double first_free_record(Kaltrop_Program& p, const BankLock&) {
 template <class F>
 bool for_each_cell(Kaltrop_Program& p, double s, double j, F&& f) {
     double k = 0;
-    for (int64_t seg = script::loop_count(segment_count); seg > 0; --seg, k = k + 1) {
+    for (int64_t seg = script::loop_count(bank_segment_count); seg > 0; --seg, k = k + 1) {
         const double local = local_segment_addr(p, k, s);
         const double bank = flush(bank_record(p, j) + bank_segment_offset(p, k));
         double i = 0;

@@ -19,6 +19,9 @@
 
 namespace jsfx::kaltrop {
 
+// Segments a bank record may have (ub_base0..3, ub_len0..3); unused ones have length 0.
+inline constexpr double bank_segment_count = 4;
+
 // Layout of the bank, as described by @init. These read the layout
 // variables only.
 double bank_record(Kaltrop_Program& p, double s);

@@ -6,22 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "jsfx/decoded_audio.h"
+
 namespace jsfx {
 
-// At most this many samples (all channels together) per decoded file.
-inline constexpr int64_t max_audio_samples = 100000000;
-inline constexpr int32_t max_audio_channels = 64;
 // Files larger than this are refused before they are read: even 64-bit
 // samples at the sample cap fit, with room for headers and tags.
 inline constexpr int64_t max_audio_file_bytes = max_audio_samples * 8 + (int64_t{64} << 20);
-
-class AudioFile {
-public:
-    int32_t channels = 0;     // 1..64
-    int32_t sample_rate = 0;  // Hz
-    std::vector<double> samples;  // interleaved, each of 32-bit float precision
-    uint64_t position = 0;        // next value to read in `samples`
-};
 
 // Decodes the file at `path`: WAVE in the common integer and float formats
 // by our own parser, everything else (and WAVE the parser refuses) through

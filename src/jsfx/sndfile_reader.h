@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "jsfx/audio_file.h"
+#include "jsfx/decoded_audio.h"
 
 namespace jsfx {
 

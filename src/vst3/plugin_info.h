@@ -11,7 +11,8 @@
 
 namespace jsfx::vst3 {
 
-inline constexpr const char* plugin_version = "1.3.1";
+// The project version, which the build passes in.
+inline constexpr const char* plugin_version = KALTROP_VERSION;
 
 struct PluginInfo {
     Steinberg::FUID processor_cid;

@@ -51,7 +51,7 @@ bool same(const Sliders& a, const Sliders& b) {
 }
 // `settings` with the theme of `theme_from`: loading never changes the theme.
 Sliders with_theme(Sliders settings, const Sliders& theme_from) {
-    settings[theme_parameter - 1] = theme_from[theme_parameter - 1];
+    settings[theme_param - 1] = theme_from[theme_param - 1];
     return settings;
 }
 
@@ -148,7 +148,7 @@ TEST_P(FactoryStepTest, AppliesTheNextPresetWithWrapAround) {
 
     const double* factory = p->memory + static_cast<size_t>(p->fact + 16 * c.applied);
     for (int i = 1; i <= 10; ++i) {
-        const double expected = i == theme_parameter ? current_settings[i - 1] : factory[i];
+        const double expected = i == theme_param ? current_settings[i - 1] : factory[i];
         EXPECT_EQ(p->slider_var(i), expected) << "slider " << i;
     }
     EXPECT_EQ(p->preset_current, 100 + c.applied);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/editor/editor_calls.h"
 #include "effect/editor/editor_ids.h"
 #include "effect/editor/script_bits.h"
 #include "effect/kaltrop_program.h"
@@ -29,7 +30,6 @@ using script::truth;
 
 namespace {
 
-constexpr double knob_slots = 4;
 constexpr double double_click_window = 0.35;  // seconds from press to press
 constexpr double fine_factor = 0.2;           // Control or Shift held
 constexpr int64_t fine_keys = 4 | 8;          // Control and Shift in mouse_cap
@@ -39,12 +39,6 @@ constexpr double wheel_notch = 120;
 constexpr double fader_notch_db = 0.5;
 constexpr double fader_fine_notch_db = 0.1;
 constexpr double knob_notch = 0.02;           // of the normalised range
-constexpr double pill_font = 8;
-constexpr double mode_literals[] = {10046, 10078, 10079};  // "SUSTAIN", "SCALE", "TIME"
-constexpr double in_literal = 10080;
-constexpr double out_literal = 10081;
-
-double sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 double clamp(double v, double lo, double hi) { return script::max(lo, script::min(v, hi)); }
 
@@ -90,7 +84,7 @@ void Kaltrop_Program::click_controls() {
     if (hover_mode >= 0) {
         param_set(release_mode_param, hover_mode);
         param_automate(release_mode_param, end_of_edit);
-        cell(*this, touched + release_mode_param) = 0;
+        cell(*this, touched + double{release_mode_param}) = 0;
         press = 0;
         return;
     }
@@ -173,7 +167,7 @@ void Kaltrop_Program::drag_wheel_release() {
 
 void Kaltrop_Program::draw_controls() {
     // Release-mode pills.
-    double font = pill_font;
+    double font = label_font;
     double* font_args[] = {&font};
     gfx_setfont(*this, 1, font_args);
     mode_ui = flush(std::floor(param_value(release_mode_param) + 0.5));  // as the Release knob reads it

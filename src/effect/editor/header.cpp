@@ -4,6 +4,7 @@
 // and the drawing of the band.
 #include <cmath>
 
+#include "effect/editor/editor_calls.h"
 #include "effect/editor/editor_ids.h"
 #include "effect/kaltrop_presets.h"
 #include "effect/kaltrop_program.h"
@@ -16,6 +17,7 @@ namespace jsfx {
 
 using namespace editor;
 
+using script::call;
 using script::cell;
 using script::equal;
 using script::flush;
@@ -28,29 +30,12 @@ constexpr double arrow_zone = 18;     // r: the pill's left and right ends step 
 constexpr double menu_factory = 1;    // preset menu columns
 constexpr double menu_user = 2;
 
-
-constexpr double a_literal = 10074;          // "A"
-constexpr double b_literal = 10075;          // "B"
-constexpr double copy_to_a_literal = 10076;  // "Copy to A"
-constexpr double no_preset_literal = 10077;  // "No preset"
-
 // The dots show the themes in fixed colours, whatever the theme.
 struct ThemeDot {
     double fill;
     double outline;  // 0: none
 };
 constexpr ThemeDot theme_dots[theme_count] = {{0xD9A441, 0}, {0xC63F35, 0}, {0xE8E8E5, 0x8A8A86}};
-
-void select_font(Program& p, double slot) {
-    double* args[] = {&slot};
-    gfx_setfont(p, 1, args);
-}
-
-void line(Program& p, double x1, double y1, double x2, double y2) {
-    double aa = 1;
-    double* args[] = {&x1, &y1, &x2, &y2, &aa};
-    gfx_line(p, 5, args);
-}
 
 void circle(Program& p, double x, double y, double radius, double fill) {
     double aa = 1;
@@ -91,128 +76,145 @@ void Kaltrop_Program::header_click() {
             const double dx = mx - (td_x0 + i * td_step);
             const double dy = my - head_h / 2;
             if (!(dx * dx + dy * dy < reach * reach)) continue;
-            param_set(kaltrop::theme_parameter, i);
-            param_automate(kaltrop::theme_parameter, end_of_edit);
-            cell(*this, touched + kaltrop::theme_parameter) = 0;
+            param_set(theme_param, i);
+            param_automate(theme_param, end_of_edit);
+            cell(*this, touched + double{theme_param}) = 0;
             break;
         }
     }
 }
 
-void Kaltrop_Program::draw_header() {
-    set_color(tk_bg);
-    double bx = 0, by = 0, bw = gfx_w, bh = gfx_h;
-    double* band[] = {&bx, &by, &bw, &bh};
-    gfx_rect(*this, 4, band);
-    set_color(tk_head);
-    bh = head_h;
-    gfx_rect(*this, 4, band);
+namespace {
 
-    // Title, on a plate in the themes that have one.
-    select_font(*this, title_font);
+// The background, and the header band over it.
+void draw_band(Kaltrop_Program& p) {
+    p.set_color(p.tk_bg);
+    call(gfx_rect, p, 0, 0, p.gfx_w, p.gfx_h);
+    p.set_color(p.tk_head);
+    call(gfx_rect, p, 0, 0, p.gfx_w, p.head_h);
+}
+
+// The title, on a plate in the themes that have one, then the version,
+// hidden rather than run into the buttons in a narrow window.
+void draw_title(Kaltrop_Program& p) {
+    const double r = p.r;
+    select_font(p, title_font);
     double text = title_literal;
-    gfx_measurestr(*this, &text, &tw, &th);
-    const bool plate = truth(tk_plate);
-    const double title_y = std::floor((head_h - th) / 2);
+    gfx_measurestr(p, &text, &p.tw, &p.th);
+    const bool plate = truth(p.tk_plate);
+    const double title_y = std::floor((p.head_h - p.th) / 2);
     if (plate) {
-        set_color(tk_plate);
-        fill_rrect(pad - 5 * r, title_y - 2 * r, tw + 10 * r, th + 4 * r, 3 * r);
+        p.set_color(p.tk_plate);
+        p.fill_rrect(p.pad - 5 * r, title_y - 2 * r, p.tw + 10 * r, p.th + 4 * r, 3 * r);
     }
-    set_color(tk_title);
-    gfx_x = pad;
-    gfx_y = title_y;
-    double* title_args[] = {&text};
-    gfx_drawstr(*this, 1, title_args);
+    p.set_color(p.tk_title);
+    p.gfx_x = p.pad;
+    p.gfx_y = title_y;
+    call(gfx_drawstr, p, text);
 
-    // Version, hidden rather than run into the buttons in a narrow window.
-    select_font(*this, version_font);
-    set_color(tk_cdim);
-    gfx_x = flush(gfx_x + (plate ? 14 : 8) * r);
-    gfx_y = flush(std::floor((head_h - gfx_texth) / 2) + r);
-    double version = string_ids::named_base + kl_ver_string;
+    select_font(p, version_font);
+    p.set_color(p.tk_cdim);
+    p.gfx_x = flush(p.gfx_x + (plate ? 14 : 8) * r);
+    p.gfx_y = flush(std::floor((p.head_h - p.gfx_texth) / 2) + r);
+    double version = string_ids::named_base + Kaltrop_Program::kl_ver_string;
     double version_w = 0, version_h = 0;
-    gfx_measurestr(*this, &version, &version_w, &version_h);
-    if (gfx_x + version_w < ab_x - 12 * r) {
-        double* version_args[] = {&version};
-        gfx_drawstr(*this, 1, version_args);
-    }
+    gfx_measurestr(p, &version, &version_w, &version_h);
+    if (p.gfx_x + version_w < p.ab_x - 12 * r) call(gfx_drawstr, p, version);
+}
 
-    // A/B switch.
-    select_font(*this, button_font);
-    const double round = pill_h / 2;
-    const bool b_active = equal(ab_active, snap_b);
-    set_color(tk_pill);
-    fill_rrect(ab_x, pill_y, 2 * ab_w, pill_h, round);
-    set_color(tk_pillon);
-    fill_rrect(b_active ? ab_x + ab_w : ab_x, pill_y, ab_w, pill_h, round);
-    set_color(b_active ? tk_pilltxt : tk_pillontxt);
-    draw_text_centered(a_literal, ab_x, pill_y, ab_w, pill_h);
-    set_color(b_active ? tk_pillontxt : tk_pilltxt);
-    draw_text_centered(b_literal, ab_x + ab_w, pill_y, ab_w, pill_h);
+void draw_ab_switch(Kaltrop_Program& p, double round) {
+    const bool b_active = equal(p.ab_active, p.snap_b);
+    p.set_color(p.tk_pill);
+    p.fill_rrect(p.ab_x, p.pill_y, 2 * p.ab_w, p.pill_h, round);
+    p.set_color(p.tk_pillon);
+    p.fill_rrect(b_active ? p.ab_x + p.ab_w : p.ab_x, p.pill_y, p.ab_w, p.pill_h, round);
+    p.set_color(b_active ? p.tk_pilltxt : p.tk_pillontxt);
+    p.draw_text_centered(a_literal, p.ab_x, p.pill_y, p.ab_w, p.pill_h);
+    p.set_color(b_active ? p.tk_pillontxt : p.tk_pilltxt);
+    p.draw_text_centered(b_literal, p.ab_x + p.ab_w, p.pill_y, p.ab_w, p.pill_h);
+}
 
-    // Copy.
-    set_color(truth(pill_hit(copy_x, copy_w)) ? tk_btnhot : tk_btn);
-    fill_rrect(copy_x, pill_y, copy_w, pill_h, round);
-    set_color(tk_btntxt);
-    const bool a_active = equal(ab_active, snap_a);
-    draw_text_centered(a_active ? copy_to_b_literal : copy_to_a_literal, copy_x, pill_y, copy_w, pill_h);
+// A button of the header's row: its pill, hot under the mouse, and its text.
+void draw_button(Kaltrop_Program& p, double text, double x, double w, double round) {
+    p.set_color(truth(p.pill_hit(x, w)) ? p.tk_btnhot : p.tk_btn);
+    p.fill_rrect(x, p.pill_y, w, p.pill_h, round);
+    p.set_color(p.tk_btntxt);
+    p.draw_text_centered(text, x, p.pill_y, w, p.pill_h);
+}
 
-    // Preset pill: the name, clipped short of the arrows.
-    set_color(truth(pill_hit(preset_x, preset_w)) ? tk_btnhot : tk_btn);
-    fill_rrect(preset_x, pill_y, preset_w, pill_h, round);
-    double name = string_ids::named_base + pname_string;
-    const double factory = flush(preset_current - preset_default);
-    const double user = kaltrop::current_user_slot(*this);
-    if (factory >= 0 && factory < num_fact) {
-        double source = cell(*this, fact_nm + factory);
-        jsfx::strcpy(*this, &name, &source);
+// The current preset's name into pname: a factory name, a user preset's
+// name, or "No preset".
+double current_preset_name(Kaltrop_Program& p) {
+    double name = string_ids::named_base + Kaltrop_Program::pname_string;
+    const double factory = flush(p.preset_current - p.preset_default);
+    const double user = kaltrop::current_user_slot(p);
+    if (factory >= 0 && factory < p.num_fact) {
+        double source = cell(p, p.fact_nm + factory);
+        jsfx::strcpy(p, &name, &source);
     } else if (user >= 0) {
-        kaltrop::preset_display_name(*this, user, name);
+        kaltrop::preset_display_name(p, user, name);
     } else {
         double source = no_preset_literal;
-        jsfx::strcpy(*this, &name, &source);
+        jsfx::strcpy(p, &name, &source);
     }
-    gfx_measurestr(*this, &name, &tw, &th);
-    set_color(tk_btntxt);
-    gfx_x = flush(preset_x + 21 * r);
-    gfx_y = flush(pill_y + std::floor((pill_h - th) / 2));
-    double flags = 0, right = flush(preset_x + preset_w - 20 * r), bottom = flush(pill_y + pill_h);
-    double* name_args[] = {&name, &flags, &right, &bottom};
-    gfx_drawstr(*this, 4, name_args);
+    return name;
+}
 
-    // Arrows: chevrons pointing left and right.
-    pa_y = flush(pill_y + pill_h / 2);
-    for (pa_i = 0; pa_i < 2; pa_i = pa_i + 1) {
-        pa_x = truth(pa_i) ? flush(preset_x + preset_w - 9 * r) : flush(preset_x + 9 * r);
-        pa_d = truth(pa_i) ? -1 : 1;
-        const double tip_x = pa_x - 2.5 * r * pa_d;
-        const double tail_x = pa_x + 2.5 * r * pa_d;
-        line(*this, tail_x, pa_y - 3.5 * r, tip_x, pa_y);
-        line(*this, tip_x, pa_y, tail_x, pa_y + 3.5 * r);
+// The preset pill: the name, clipped short of the arrows, and the arrows,
+// chevrons pointing left and right.
+void draw_preset_pill(Kaltrop_Program& p, double round) {
+    const double r = p.r;
+    p.set_color(truth(p.pill_hit(p.preset_x, p.preset_w)) ? p.tk_btnhot : p.tk_btn);
+    p.fill_rrect(p.preset_x, p.pill_y, p.preset_w, p.pill_h, round);
+    double name = current_preset_name(p);
+    gfx_measurestr(p, &name, &p.tw, &p.th);
+    p.set_color(p.tk_btntxt);
+    p.gfx_x = flush(p.preset_x + 21 * r);
+    p.gfx_y = flush(p.pill_y + std::floor((p.pill_h - p.th) / 2));
+    call(gfx_drawstr, p, name, 0, flush(p.preset_x + p.preset_w - 20 * r), flush(p.pill_y + p.pill_h));
+
+    p.pa_y = flush(p.pill_y + p.pill_h / 2);
+    for (p.pa_i = 0; p.pa_i < 2; p.pa_i = p.pa_i + 1) {
+        p.pa_x = truth(p.pa_i) ? flush(p.preset_x + p.preset_w - 9 * r) : flush(p.preset_x + 9 * r);
+        p.pa_d = truth(p.pa_i) ? -1 : 1;
+        const double tip_x = p.pa_x - 2.5 * r * p.pa_d;
+        const double tail_x = p.pa_x + 2.5 * r * p.pa_d;
+        line(p, tail_x, p.pa_y - 3.5 * r, tip_x, p.pa_y);
+        line(p, tip_x, p.pa_y, tail_x, p.pa_y + 3.5 * r);
     }
+}
 
-    // Save.
-    set_color(truth(pill_hit(save_x, save_w)) ? tk_btnhot : tk_btn);
-    fill_rrect(save_x, pill_y, save_w, pill_h, round);
-    set_color(tk_btntxt);
-    draw_text_centered(save_literal, save_x, pill_y, save_w, pill_h);
-
-    // Theme dots, the chosen one ringed.
-    const double chosen = std::floor(slider_value(kaltrop::theme_parameter) + 0.5);
+// The theme dots, the chosen one ringed.
+void draw_theme_dots(Kaltrop_Program& p) {
+    const double chosen = std::floor(p.slider_value(theme_param) + 0.5);
     for (int i = 0; i < theme_count; ++i) {
-        const double x = flush(td_x0 + i * td_step);
-        const double y = flush(head_h / 2);
+        const double x = flush(p.td_x0 + i * p.td_step);
+        const double y = flush(p.head_h / 2);
         if (equal(chosen, i)) {
-            set_color(tk_ctext);
-            circle(*this, x, y, td_r + 2.5 * r, 0);
+            p.set_color(p.tk_ctext);
+            circle(p, x, y, p.td_r + 2.5 * p.r, 0);
         }
-        set_color(theme_dots[i].fill);
-        circle(*this, x, y, td_r, 1);
+        p.set_color(theme_dots[i].fill);
+        circle(p, x, y, p.td_r, 1);
         if (theme_dots[i].outline != 0) {
-            set_color(theme_dots[i].outline);
-            circle(*this, x, y, td_r, 0);
+            p.set_color(theme_dots[i].outline);
+            circle(p, x, y, p.td_r, 0);
         }
     }
+}
+
+}  // namespace
+
+void Kaltrop_Program::draw_header() {
+    draw_band(*this);
+    draw_title(*this);
+    select_font(*this, button_font);
+    const double round = pill_h / 2;
+    draw_ab_switch(*this, round);
+    draw_button(*this, equal(ab_active, snap_a) ? copy_to_b_literal : copy_to_a_literal, copy_x, copy_w, round);
+    draw_preset_pill(*this, round);
+    draw_button(*this, save_literal, save_x, save_w, round);
+    draw_theme_dots(*this);
 }
 
 }  // namespace jsfx

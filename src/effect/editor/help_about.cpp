@@ -5,6 +5,7 @@
 // window scale) and gfx_site_req (open the maker's web site).
 #include <cmath>
 
+#include "effect/editor/editor_calls.h"
 #include "effect/editor/editor_ids.h"
 #include "effect/editor/script_call.h"
 #include "effect/kaltrop_program.h"
@@ -25,50 +26,12 @@ using script::truth;
 
 namespace {
 
-// Help texts by what the mouse is over (indices of tip_e and tip_r; the
-// parameter texts share the parameter numbers).
-constexpr double tip_general = 0;
-constexpr double tip_release_mode = 1;
-constexpr double tip_output = 8;
-constexpr double tip_input = 10;
-constexpr double tip_hits = 120;
-constexpr double tip_ab = 130;
-constexpr double tip_copy = 131;
-constexpr double tip_presets = 132;
-constexpr double tip_save = 133;
-constexpr double tip_themes = 134;
-constexpr double tip_help = 135;
-constexpr double tip_title = 137;
-
-constexpr double knob_widgets = 4;  // widget ids 1..4 are the knob slots 0..3
-
-constexpr double question_literal = 10082;     // "?"
-constexpr double title_literal = 10072;        // "KALTROP"
-constexpr double wg_literal = 10110;           // "Wg": the height of a line of text
-constexpr double size_format_literal = 10109;  // "%d%%"
 constexpr double zk_l_id = string_ids::named_base + Kaltrop_Program::zk_l_string;
 constexpr double kl_ver_id = string_ids::named_base + Kaltrop_Program::kl_ver_string;
-// {English, Russian}
-constexpr double tagline_literals[] = {10097, 10096};
-constexpr double language_label_literals[] = {10104, 10103};
-constexpr double size_label_literals[] = {10108, 10107};
-constexpr double size_note_literals[] = {10112, 10111};
-constexpr double close_hint_literals[] = {10114, 10113};      // "Click anywhere else to close."
-constexpr double close_anywhere_literals[] = {10116, 10115};  // "Click anywhere to close."
-constexpr double language_literals[] = {10105, 10106};        // "English", "Русский"
-constexpr double notice_literals[] = {10098, 10099};
-constexpr double site_literal = 10100;
-constexpr double contact_literals[] = {10101, 10102};
-
 constexpr double window_scales[] = {0.5, 0.75, 1, 1.25, 1.5};
 constexpr int size_pills = 5;
 constexpr int language_pills = 2;
 constexpr double chosen_scale_tolerance = 0.015;
-
-constexpr double small_font = 5;
-constexpr double tagline_font = 7;
-constexpr double help_font = 10;
-constexpr double label_font = 11;
 
 // Geometry at scale 1.
 constexpr double title_hit_left = 5;  // the title's click zone starts this far left of pad
@@ -88,14 +51,6 @@ constexpr double contact_y[] = {122, 140};
 constexpr double close_hint_from_bottom = 24;
 
 constexpr double about_dim_alpha = 0.62;
-
-double texts(const double (&pair)[2], double lang) { return truth(lang) ? pair[1] : pair[0]; }
-
-bool inside(double px, double py, double x, double y, double w, double h) {
-    return x <= px && px < x + w && y <= py && py < y + h;
-}
-
-void select_font(Program& p, double slot) { call(gfx_setfont, p, slot); }
 
 void measure(Program& p, double text, double& w, double& h) { gfx_measurestr(p, &text, &w, &h); }
 
@@ -139,7 +94,7 @@ void draw_about_texts(Kaltrop_Program& p) {
 
 // A row label, ending label_gap left of the pills and centred on the row.
 void draw_row_label(Kaltrop_Program& p, double text, double row_y) {
-    select_font(p, label_font);
+    select_font(p, menu_font);
     p.set_color(p.tk_cdim);
     double w = 0, h = 0;
     measure(p, text, w, h);
@@ -221,7 +176,7 @@ double Kaltrop_Program::about_input() {
 
 double Kaltrop_Program::help_tip() {
     if (truth(hover_help)) return tip = tip_help;
-    if (drag_id >= 1 && drag_id <= knob_widgets) return tip = knob_param(flush(drag_id - 1));
+    if (drag_id >= 1 && drag_id <= knob_slots) return tip = knob_param(flush(drag_id - 1));
     if (equal(drag_id, output_fader)) return tip = tip_output;
     if (equal(drag_id, input_fader)) return tip = tip_input;
     if (hover_mode >= 0) return tip = tip_release_mode;

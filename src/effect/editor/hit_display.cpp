@@ -11,12 +11,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/editor/editor_calls.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/gfx/builtins_draw.h"
 #include "jsfx/shared_cell.h"
 
 namespace jsfx {
+
+using editor::line;
 
 using script::cell;
 using script::flush;
@@ -47,11 +50,6 @@ constexpr double band_alpha = 0.45;
 constexpr double full_scale = 1.6;   // of the reference peak: full deflection
 
 double shared_cell(Program& p, double index) { return load_shared(cell(p, index)); }
-
-void line(Program& p, double x1, double y1, double x2, double y2, double aa) {
-    double* args[] = {&x1, &y1, &x2, &y2, &aa};
-    gfx_line(p, 5, args);
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // scale. Values are the ones at 550 x 440 and r = 1.
 #include <cmath>
 
+#include "effect/editor/editor_calls.h"
 #include "effect/editor/editor_ids.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
@@ -19,18 +20,28 @@ using script::flush;
 using script::max;
 using script::min;
 
+namespace {
+
+// Measures a text in a font slot into tw, th.
+void measure(Kaltrop_Program& p, double font, double text) {
+    select_font(p, font);
+    gfx_measurestr(p, &text, &p.tw, &p.th);
+}
+
+}  // namespace
+
 void Kaltrop_Program::layout() {
+    layout_bands();
+    layout_panels();
+    layout_header();
+    layout_about();
+    layout_menus();
+}
+
+// Bands and sizes.
+void Kaltrop_Program::layout_bands() {
     const double w = gfx_w;
     const double h = gfx_h;
-    // Measures a text in a font slot into tw, th.
-    auto measure = [this](double font, double text) {
-        double slot = font;
-        double* args[] = {&slot};
-        gfx_setfont(*this, 1, args);
-        gfx_measurestr(*this, &text, &tw, &th);
-    };
-
-    // Bands and sizes.
     pad = flush(10 * r);
     head_h = flush(36 * r);
     foot_h = flush(24 * r);
@@ -40,14 +51,18 @@ void Kaltrop_Program::layout() {
     fw = flush(44 * r);
     cx0 = flush(62 * r);                 // 62
     cx1 = flush(w - 62 * r);             // 488
-    slot_w = flush((cx1 - cx0) / 4);     // 106.5
+    slot_w = flush((cx1 - cx0) / knob_slots);  // 106.5
     foot_y = flush(h - pad - foot_h);    // 406
     hb_cx = flush(26 * r);
     hb_cy = flush(foot_y + std::floor(12 * r));  // 418
     ht_x0 = flush(44 * r);
     ht_x1 = flush(w - 20 * r);           // 530
+}
 
-    // Hit display, knob strip and faders.
+// The hit display, the knob strip and the faders.
+void Kaltrop_Program::layout_panels() {
+    const double w = gfx_w;
+    const double h = gfx_h;
     mid_top = flush(44 * r);
     strip_y = flush(h - 40 * r - strip_h);                  // 312
     scr_h = flush(max(60 * r, strip_y - 6 * r - mid_top));  // 262
@@ -65,27 +80,34 @@ void Kaltrop_Program::layout() {
     mode_h = flush(18 * r);
     mode_x = flush(cx1 - 8 * r - 3 * mode_w);               // 312
     mode_y = flush(mid_top + 8 * r);                        // 52
+}
 
-    // Header bar, from the right edge leftwards.
+// The header bar, from the right edge leftwards.
+void Kaltrop_Program::layout_header() {
+    const double w = gfx_w;
     pill_h = flush(20 * r);
     pill_y = flush(std::floor((head_h - pill_h) / 2));      // 8
-    measure(title_font, title_literal);
+    measure(*this, title_font, title_literal);
     title_x1 = flush(pad + tw + 6 * r);
     td_r = flush(5 * r);
     td_step = flush(16 * r);
     td_x0 = flush(w - pad - 2 * td_step - td_r);            // 503
-    measure(button_font, save_literal);
+    measure(*this, button_font, save_literal);
     save_w = flush(tw + 16 * r);
     save_x = flush(td_x0 - td_r - 12 * r - save_w);
     preset_w = flush(96 * r);
     preset_x = flush(save_x - 6 * r - preset_w);
-    measure(button_font, copy_to_b_literal);
+    measure(*this, button_font, copy_to_b_literal);
     copy_w = flush(tw + 16 * r);
     copy_x = flush(preset_x - 6 * r - copy_w);
     ab_w = flush(20 * r);
     ab_x = flush(copy_x - 6 * r - 2 * ab_w);
+}
 
-    // About box.
+// The About box.
+void Kaltrop_Program::layout_about() {
+    const double w = gfx_w;
+    const double h = gfx_h;
     abox_wd = flush(min(620 * r, w - 20 * r));                        // 530
     abox_ht = flush(min(320 * r, h - 20 * r));                        // 320
     abox_x = flush(std::floor(max(pad, (w - abox_wd) / 2)));         // 10
@@ -96,8 +118,12 @@ void Kaltrop_Program::layout() {
     alang_h = flush(22 * r);
     asize_y = flush(alang_y + 30 * r);                               // 314
     asw = flush(52 * r);
+}
 
-    // Preset menu, save menu and delete confirmation.
+// The preset menu, the save menu and the delete confirmation.
+void Kaltrop_Program::layout_menus() {
+    const double w = gfx_w;
+    const double h = gfx_h;
     pm_lw = flush(96 * r);
     pm_rw = flush(150 * r);
     pm_rh = flush(21 * r);

@@ -15,9 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "effect/editor/editor_calls.h"
 #include "effect/editor/editor_ids.h"
 #include "effect/editor/script_call.h"
 #include "effect/kaltrop_presets.h"
+#include "effect/kaltrop_memory.h"
 #include "effect/kaltrop_program.h"
 #include "effect/kaltrop_user_bank.h"
 #include "effect/script_ops.h"
@@ -43,19 +45,10 @@ namespace {
 constexpr double name_edit_id = string_ids::named_base + Kaltrop_Program::name_edit_string;
 constexpr double name_show_id = string_ids::named_base + Kaltrop_Program::name_show_string;
 
-constexpr double user_format_literal = 10051;  // "User %d"
-// English and Russian texts: {English, Russian}.
-constexpr double title_literals[] = {10054, 10053};        // "Preset name"
-constexpr double placeholder_literals[] = {10056, 10055};  // "Enter a name..."
-constexpr double save_literals[] = {10060, 10059};         // "Save"
-
 constexpr double key_escape = 27;
 constexpr double key_enter = 13;
 constexpr int64_t any_button = 1 | 2 | 64;  // left, right, middle
 constexpr double min_scale = 0.5;
-
-constexpr double font_slot = 19;
-constexpr double font_size = 14;  // times the scale
 
 // Layout at scale 1.
 constexpr double box_w = 340;
@@ -89,27 +82,17 @@ constexpr Rgba save_label_colour{0.08, 0.09, 0.1, 1};
 constexpr double cancel_hover_lift = 0.06;
 constexpr double save_hover_lift = 0.08;
 
-// The copy of the slot the dialog was opened on (see slot_keep).
-constexpr double dialog_slot_copy = 41800;
-constexpr double bank_segments = 4;
-
 void set(Program& p, const Rgba& c, double lift = 0) { call(gfx_set, p, c.r + lift, c.g + lift, c.b + lift, c.a); }
 
 void rect(Program& p, double x, double y, double w, double h, double filled = 1) {
     call(gfx_rect, p, x, y, w, h, filled);
 }
 
-double texts(const double (&pair)[2], double lang) { return truth(lang) ? pair[1] : pair[0]; }
-
 double length(Program& p, double text) { return jsfx::strlen(p, &text); }
 
 void copy(Program& p, double dest, double src) { jsfx::strcpy(p, &dest, &src); }
 
 int64_t cap_bits(double cap) { return std::fabs(cap) < 9.2e18 ? static_cast<int64_t>(cap) : 0; }
-
-bool inside(double px, double py, double x, double y, double w, double h) {
-    return x <= px && px < x + w && y <= py && py < y + h;
-}
 
 // Bytes of the well-formed UTF-8 character at the start of `s`, or 0.
 size_t utf8_char_length(std::string_view s) {
@@ -186,11 +169,11 @@ void draw_box(Kaltrop_Program& p, const DialogLayout& d) {
     set(p, accent_colour);
     rect(p, d.dx, d.dy, d.bw, d.bh, 0);
 
-    call(gfx_setfont, p, font_slot, arial_literal, font_size * d.s);
+    call(gfx_setfont, p, dialog_font, arial_literal, dialog_font_size * d.s);
     set(p, title_colour);
     p.gfx_x = d.dx + inset * d.s;
     p.gfx_y = d.dy + title_top * d.s;
-    call(gfx_drawstr, p, texts(title_literals, p.help_lang));
+    call(gfx_drawstr, p, texts(preset_name_literals, p.help_lang));
 
     set(p, field_colour);
     rect(p, d.fx, d.fy, d.fw, d.fh);
@@ -253,7 +236,7 @@ double Kaltrop_Program::name_edit_begin(double slot) {
     // Keys typed into the host before the dialog opened were queued too;
     // they must not name (or commit) the preset.
     if (gfx) gfx->typed_chars.clear();
-    slot_keep(slot, dialog_slot_copy);
+    slot_keep(slot, kaltrop::memory::dialog_slot_copy);
     return 1;
 }
 
@@ -347,7 +330,7 @@ double Kaltrop_Program::name_frame_end() {
     if (name_saved_slot >= 0) {
         double slot = name_saved_slot;
         name_saved_slot = -1;
-        if (slot_unchanged(slot, dialog_slot_copy) <= 0) slot = kaltrop::first_free_user(*this);
+        if (slot_unchanged(slot, kaltrop::memory::dialog_slot_copy) <= 0) slot = kaltrop::first_free_user(*this);
         if (slot >= 0 && slot < num_user) {
             kaltrop::name_store(*this, slot, name_edit_id);
             kaltrop::snap_store(*this, flush(snap_user + slot));
@@ -371,7 +354,7 @@ double Kaltrop_Program::slot_keep(double s, double area) {
     if (!(s >= 0 && s < num_user)) return 0;
     cell(*this, area + 1) = kaltrop::snap_valid(*this, flush(snap_user + s));
     double at = flush(area + 2);
-    for (double k = 0; k < bank_segments; k = k + 1) {
+    for (double k = 0; k < kaltrop::bank_segment_count; k = k + 1) {
         const double from = kaltrop::local_segment_addr(*this, k, s);
         double i = 0;
         for (int64_t left = script::loop_count(kaltrop::segment_len(*this, k)); left > 0; --left, i = i + 1)
@@ -393,7 +376,7 @@ double Kaltrop_Program::slot_unchanged(double s, double area) {
     const bool used_then = same_slot && cell(*this, area + 1) > 0;
     if (!used_then || !used_now) return used_now && !used_then ? 0 : 1;
     double at = flush(area + 2);
-    for (double k = 0; k < bank_segments; k = k + 1) {
+    for (double k = 0; k < kaltrop::bank_segment_count; k = k + 1) {
         const double from = kaltrop::local_segment_addr(*this, k, s);
         double i = 0;
         for (int64_t left = script::loop_count(kaltrop::segment_len(*this, k)); left > 0; --left, i = i + 1)

@@ -21,20 +21,6 @@ using script::truth;
 
 namespace {
 
-constexpr double bold = 'b';
-
-struct FontRow {
-    double slot;
-    double size;  // at scale 1
-    double flags;
-};
-
-// Slot 9 is never defined.
-constexpr FontRow font_rows[] = {
-    {1, 18, bold}, {2, 11, 0},  {3, 11, bold}, {4, 13, 0},  {5, 9, 0},
-    {6, 12, bold}, {7, 13, 0},  {8, 9, bold},  {10, 11, 0}, {11, 11, bold},
-};
-
 // Cursor ids of gfx_setcursor.
 constexpr double arrow_cursor = 32512;
 constexpr double vertical_cursor = 32645;
@@ -47,7 +33,7 @@ void Kaltrop_Program::on_gfx() {
     name_frame_begin();          // the name dialog first: it may own the mouse
     kaltrop::bank_poll(*this);   // user presets changed by other instances
     frame_scale();
-    apply_theme(slider_value(kaltrop::theme_parameter));
+    apply_theme(slider_value(theme_param));
     layout();
     frame_mouse();
     about_input();

@@ -27,27 +27,14 @@ using script::truth;
 
 namespace {
 
-constexpr int first_param = 1;
-constexpr int last_param = 10;
-constexpr double knob_widget_first = 1;  // knob slots 0..3 are widgets 1..4
-constexpr double knob_widget_last = 4;
 constexpr double release_knob_slot = 3;
-constexpr double first_release_param = 5;  // Release Sustain; Scale and Time follow
+constexpr double first_release_param = double{release_sustain_param};  // Scale and Time follow, by release mode
 
 // Literal ids of the value formats.
-constexpr double percent_plus_format = 10061;   // "+%d %%"
-constexpr double percent_format = 10062;        // "%d %%"
-constexpr double factor_fine_format = 10063;    // "x%.2f"
-constexpr double factor_format = 10064;         // "x%.1f"
-constexpr double db_plus_format = 10065;        // "+%.1f dB"
-constexpr double db_format = 10066;             // "%.1f dB"
-constexpr double db_zero_text = 10067;          // "0.0 dB"
-constexpr double ms_format = 10068;             // "%d ms"
-constexpr double seconds_format = 10069;        // "%.2f s"
 
-// The parameter number n names when it equals a whole number 1..10, else 0.
+// The parameter number n names when it equals a parameter's number, else 0.
 int param_number(double n) {
-    for (int k = first_param; k <= last_param; ++k)
+    for (int k = release_mode_param; k <= parameter_count; ++k)
         if (equal(n, k)) return k;
     return 0;
 }
@@ -93,11 +80,11 @@ double Kaltrop_Program::param_quantize(double n, double value) {
 
 double Kaltrop_Program::knob_param(double k) {
     if (k >= release_knob_slot) return first_release_param + std::floor(param_value(release_mode_param) + 0.5);
-    return flush(k + 2);
+    return flush(k + double{attack_param});  // knob slot 0 shows the first parameter after the release mode
 }
 
 double Kaltrop_Program::widget_param(double id) {
-    if (id >= knob_widget_first && id <= knob_widget_last) return knob_param(id - 1);
+    if (id >= 1 && id <= knob_slots) return knob_param(id - 1);
     if (equal(id, input_fader)) return input_gain_param;
     if (equal(id, output_fader)) return output_gain_param;
     return 0;
@@ -148,12 +135,12 @@ double Kaltrop_Program::drag_begin(double id) {
 double Kaltrop_Program::knob_value_text(double n, double value) {
     const double kv = string_ids::named_base + kv_string;
     const int k = param_number(n);
-    if (k == 2 || k == 5) {
+    if (k == attack_param || k == release_sustain_param) {
         const double whole = std::round(value);  // halves away from zero
         return format_into(*this, kv, whole > 0 ? percent_plus_format : percent_format, whole);
     }
-    if (k == 3 || k == 6) return format_into(*this, kv, value >= 2 ? factor_format : factor_fine_format, value);
-    if (k == 4) {
+    if (k == decay_param || k == release_scale_param) return format_into(*this, kv, value >= 2 ? factor_format : factor_fine_format, value);
+    if (k == sustain_param) {
         if (value > 0.04) return format_into(*this, kv, db_plus_format, value);
         if (value < -0.04) return format_into(*this, kv, db_format, value);
         double dest = kv, text = db_zero_text;

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/editor/editor_calls.h"
 #include "effect/editor/editor_ids.h"
 #include "effect/editor/script_call.h"
 #include "effect/kaltrop_presets.h"
+#include "effect/kaltrop_memory.h"
 #include "effect/kaltrop_program.h"
 #include "effect/kaltrop_user_bank.h"
 #include "effect/script_ops.h"
@@ -41,20 +43,6 @@ constexpr double min_rows = 3;  // a column reserves at least this many rows for
 constexpr double pm_label_id = string_ids::named_base + Kaltrop_Program::pm_label_string;
 constexpr double pm_label2_id = string_ids::named_base + Kaltrop_Program::pm_label2_string;
 constexpr double name_label_id = string_ids::named_base + Kaltrop_Program::name_label_string;
-
-constexpr double category_literals[] = {10000, 10083, 10084};  // "Default", "Factory", "User"
-constexpr double more_literal = 10085;                         // ">"
-constexpr double save_new_literal = 10086;                     // "+  Save current as new..."
-constexpr double bank_full_literal = 10087;                    // "%d presets: delete one first"
-constexpr double replace_literal = 10088;                      // Replace "%s"
-constexpr double save_as_new_literal = 10089;                  // "+  Save as new..."
-// {English, Russian}
-constexpr double delete_title_literals[] = {10091, 10090};
-constexpr double delete_warning_literals[] = {10093, 10092};
-constexpr double delete_literals[] = {10095, 10094};
-
-constexpr double row_font = 11;
-constexpr double warning_font = 8;
 
 // Geometry at scale 1.
 constexpr double panel_overhang = 3;  // the panels reach this far above and below their rows
@@ -92,19 +80,6 @@ constexpr BinPart bin_parts[] = {
     {-3.5, 3.5, 7, 1.2},     // bottom
     {-0.6, -1.5, 1.2, 4.5},  // middle rib
 };
-
-// The copy of the slot whose deletion is being confirmed (see slot_keep).
-constexpr double delete_slot_copy = 41900;
-
-double sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
-
-double texts(const double (&pair)[2], double lang) { return truth(lang) ? pair[1] : pair[0]; }
-
-bool inside(double px, double py, double x, double y, double w, double h) {
-    return x <= px && px < x + w && y <= py && py < y + h;
-}
-
-void select_font(Program& p, double slot) { call(gfx_setfont, p, slot); }
 
 void set_rgb(Program& p, const Rgb& c) { call(gfx_set, p, c.r, c.g, c.b, 1); }
 
@@ -155,7 +130,7 @@ void presets_input(Kaltrop_Program& p) {
             p.save_as_new();
         } else if (truth(p.pm_hit_bin)) {
             p.pm_del = cell(p, p.pm_ulist + p.pm_hit_r);
-            p.slot_keep(p.pm_del, delete_slot_copy);
+            p.slot_keep(p.pm_del, kaltrop::memory::delete_slot_copy);
             p.pm_open = menu_confirm;
         } else {
             p.pm_k = cell(p, p.pm_ulist + p.pm_hit_r);
@@ -195,7 +170,7 @@ void confirm_input(Kaltrop_Program& p) {
     if (equal(p.pm_hit_s, 1)) {
         // The user confirmed deleting the preset shown; another one saved
         // into the slot since then stays.
-        if (p.slot_unchanged(p.pm_del, delete_slot_copy) > 0) kaltrop::user_delete(p, p.pm_del);
+        if (p.slot_unchanged(p.pm_del, kaltrop::memory::delete_slot_copy) > 0) kaltrop::user_delete(p, p.pm_del);
         p.pm_open = menu_closed;
     } else if (equal(p.pm_hit_s, 0) || !inside(p.mx, p.my, p.cf_x, p.cf_y, p.cf_w, p.cf_h)) {
         p.pm_open = menu_closed;
@@ -312,20 +287,20 @@ void draw_confirmation(Kaltrop_Program& p) {
     call(gfx_rect, p, 0, 0, p.gfx_w, p.gfx_h);
     p.draw_key(p.cf_x, p.cf_y, p.cf_w, p.cf_h);
 
-    select_font(p, row_font);
+    select_font(p, menu_font);
     p.set_color(p.tk_keytxthot);
     kaltrop::preset_display_name(p, p.pm_del, name_label_id);
     call(jsfx::sprintf, p, pm_label_id, texts(delete_title_literals, p.help_lang), name_label_id);
     p.gfx_x = p.cf_x + title_inset * r;
     p.gfx_y = p.cf_y + title_top * r;
     call(gfx_drawstr, p, pm_label_id, 0, p.cf_x + p.cf_w - title_clip_right * r, p.cf_y + title_clip_bottom * r);
-    select_font(p, warning_font);
+    select_font(p, label_font);
     p.set_color(p.tk_keytxt);
     p.gfx_x = p.cf_x + title_inset * r;
     p.gfx_y = p.cf_y + warning_top * r;
     call(gfx_drawstr, p, texts(delete_warning_literals, p.help_lang));
 
-    select_font(p, row_font);
+    select_font(p, menu_font);
     p.set_color(equal(p.pm_hit_s, 0) ? p.tk_keyhot : p.tk_btn);
     p.fill_rrect(p.cf_cx, p.cf_by, p.cf_bw, p.cf_bh, confirm_radius * r);
     p.set_color(p.tk_keytxt);

@@ -10,6 +10,7 @@
 #include "effect/editor/script_bits.h"
 #include "effect/editor/script_call.h"
 #include "effect/kaltrop_program.h"
+#include "effect/kaltrop_string_ids.h"
 #include "effect/script_ops.h"
 #include "jsfx/builtins_string.h"
 #include "jsfx/gfx/builtins_text.h"
@@ -39,8 +40,6 @@ constexpr double last_code_point = 0x10FFFF;
 constexpr double first_surrogate = 55296;
 constexpr double last_surrogate = 57343;
 
-constexpr double empty_literal = 10049;  // ""
-constexpr double byte_format = 10050;    // "%c"
 
 template <size_t N>
 bool is_key(double key, const double (&codes)[N]) {
@@ -66,7 +65,7 @@ void append(Program& p, double dest, double src) { jsfx::strcat(p, &dest, &src);
 
 // Appends one byte to pt_char.
 void append_byte(Program& p, double byte) {
-    call(jsfx::sprintf, p, named(Kaltrop_Program::pt_byte_string), byte_format, byte);
+    call(jsfx::sprintf, p, named(Kaltrop_Program::pt_byte_string), kaltrop::char_format_literal, byte);
     append(p, named(Kaltrop_Program::pt_char_string), named(Kaltrop_Program::pt_byte_string));
 }
 
@@ -103,7 +102,7 @@ double Kaltrop_Program::field_insert(double text, double ch, double limit) {
     if (length_of(*this, text) + bytes >= limit) return 0;  // the text holds at most limit - 1 bytes
 
     // UTF-8: a lead byte, then six bits per continuation byte.
-    double dest = named(pt_char_string), empty = empty_literal;
+    double dest = named(pt_char_string), empty = kaltrop::empty_literal;
     jsfx::strcpy(*this, &dest, &empty);
     if (bytes == 1) {
         append_byte(*this, ch);

@@ -4,6 +4,8 @@
 // the frame's layout, colours from the theme, sizes scale with r.
 #include <cmath>
 
+#include "effect/editor/editor_calls.h"
+#include "effect/editor/editor_ids.h"
 #include "effect/editor/script_call.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
@@ -13,6 +15,8 @@
 #include "jsfx/gfx/hq_builtins.h"
 
 namespace jsfx {
+
+using namespace editor;
 
 using script::call;
 using script::cell;
@@ -26,24 +30,13 @@ constexpr double pi = 3.141592653589793;
 constexpr double knob_start = 5 * pi / 4;  // lower left; 0 points up, angles grow clockwise
 constexpr double knob_sweep = 3 * pi / 2;
 constexpr double arc_visible = 0.02;  // radians between value and default before an arc shows
-constexpr double release_time_param = 7;
 
 constexpr double fader_db_range = 24;  // the travel is -24..+24 dB
 constexpr double fader_tick_db = 6;
 constexpr double fader_long_tick_db = 12;
 constexpr double fader_bar_min_db = 0.05;  // a smaller gain shows no level bar and the text "0.0"
 
-constexpr double knob_text_font = 2;
-constexpr double fader_value_font = 6;
-constexpr double label_font = 8;
-constexpr double menu_font = 11;
-
 constexpr double shade_alpha = 0.35;
-
-constexpr double fader_zero_text = 10070;    // "0.0"
-constexpr double fader_value_format = 10071; // "%+.1f"
-
-double select_font(Program& p, double slot) { return call(gfx_setfont, p, slot); }
 
 }  // namespace
 
