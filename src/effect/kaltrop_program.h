@@ -240,8 +240,40 @@ private:
     double level_db(LevelDb& cache, double level);
     void next_level_db(LevelDb& cache, double level);
     bool sustain_clamped(double env_db, double slow, double& gain) const;
+
+    // The steps of shape_sample, in their order; a Frame carries the
+    // frame's values from one to the next.
+    struct Frame;
+    template <bool Exact>
+    void take_input(Frame& f);
+    template <bool Exact>
+    void exchange_look_ahead(const Frame& f);
+    template <bool Exact>
+    void follow_envelopes(Frame& f);
+    template <bool Exact>
+    void level_in_db(Frame& f);
+    template <bool Exact, int Mode>
+    void sustain_release(const Frame& f);
+    template <bool Exact, bool Punch>
+    void attack_punch(const Frame& f);
+    template <int Mode, bool Punch>
+    void prefetch_level_logs(const Frame& f);
+    template <bool Exact>
+    void detect_onset();
+    template <bool Exact>
+    void depth_below_peak(Frame& f);
+    template <bool Exact, int Mode>
+    void release_gain(Frame& f);
+    template <bool Exact>
+    void shape_body(Frame& f);
+    template <bool Exact>
+    void smooth_gain(Frame& f);
     template <bool Exact>
     void apply_gain(double to_factor);
+    template <bool Exact>
+    void look_ahead_output();
+    template <bool Exact>
+    void capture_display(double in_mid, double out_mid);
 
     static constexpr double no_key = std::numeric_limits<double>::quiet_NaN();  // matches nothing
     SampleBody body_ = &Kaltrop_Program::exact_frame;       // runs the next frame
