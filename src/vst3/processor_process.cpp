@@ -187,7 +187,7 @@ void Processor::process_chunk(ProcessData& data, int32_t start, int32_t end) {
         const int32_t n = std::min(segment, end - pos);
         // The dry signal is taken before any output is written: the host may
         // have passed the same buffers for input and output.
-        bypass.record<Sample>(dry_left ? dry_left + pos : nullptr, dry_right ? dry_right + pos : nullptr, n);
+        bypass.record<Sample>(dry_left ? dry_left + pos : nullptr, dry_right ? dry_right + pos : nullptr, n, latency);
         for (int32_t c = 0; c < descriptor.num_inputs; ++c) {
             const auto slot = static_cast<size_t>(c);
             const Sample* source = source_of(c);
