@@ -110,10 +110,15 @@ inline double scalar(double x) {
 // __log_finite and __exp_finite. No argument here makes the wrappers report
 // anything, so the computation alone gives the same bits for less work, and
 // @sample takes two or three of them per frame. Without those entries (another
-// C library), log and exp themselves.
+// C library), log and exp themselves; KALTROP_PUBLIC_MATH builds that form
+// for the tests that check it gives the same bits.
 using MathFunction = double (*)(double);
 
 MathFunction glibc_core(const char* name, MathFunction fallback) {
+#if defined(KALTROP_PUBLIC_MATH)
+    (void)name;
+    return fallback;
+#endif
     void* libm = dlopen("libm.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!libm) return fallback;
     void* core = dlvsym(libm, name, "GLIBC_2.15");
