@@ -3,7 +3,8 @@
 // buffers. Kaltrop runs through its bundle's process() with Release Scale x2,
 // Attack +50 % and Sustain +3 dB; Calf with Attack and Release boost +50 %.
 // Each benchmark iteration is one round: the whole loop through every
-// contestant in turn, so that all of them see the same machine state. The
+// contestant in turn, so that all of them see the same machine state, with
+// the first place passed on from round to round. The
 // counters are per contestant: ns_per_frame and the share of Calf's time.
 //
 // $KALTROP_BENCH_BASELINE may name another build's Kaltrop.so, which then
@@ -257,13 +258,17 @@ void BM_KaltropAgainstCalf(benchmark::State& state) {
         c->seconds = 0;
         c->frames = 0;
     }
+    size_t first = 0;
     for (auto _ : state) {
+        // Who goes first changes from round to round.
         double seconds = 0;
-        for (auto& c : contestants) {
-            const double before = c->seconds;
-            round(*c, loop);
-            seconds += c->seconds - before;
+        for (size_t k = 0; k < contestants.size(); ++k) {
+            Contestant& c = *contestants[(first + k) % contestants.size()];
+            const double before = c.seconds;
+            round(c, loop);
+            seconds += c.seconds - before;
         }
+        first = (first + 1) % contestants.size();
         state.SetIterationTime(seconds);
     }
     const Contestant& calf = *contestants.back();
