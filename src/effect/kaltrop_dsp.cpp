@@ -219,6 +219,9 @@ void Kaltrop_Program::prepare_sample_path() {
     scale_neutral_ = kr == 1;
     body_neutral_ = sus == 0 && kd == 1;
     tail_decay_ = -zone_db * (kd - 1);
+    scale_lift_ = 1 - kr;
+    scale_cut_ = kr - 1;
+    decay_slope_ = kd - 1;
     if (db_ln != cached_db_ln_ || ln10_20 != cached_ln10_20_) {
         cached_db_ln_ = db_ln;
         cached_ln10_20_ = ln10_20;
@@ -505,9 +508,9 @@ template <bool Exact, int Mode>
             // Inside the body, or at Release Scale x1, the gain is a zero of
             // either sign, which stores as +0. Elsewhere it is no zero.
         } else if (kr < 1) {
-            f.gain = S::any(min(c.boost, min(-f.tail_drop, c.depth) * (1 - kr)));
+            f.gain = S::any(min(c.boost, min(-f.tail_drop, c.depth) * (Exact ? 1 - kr : scale_lift_)));
         } else {
-            f.gain = S::any(max(-c.cut, (kr - 1) * f.tail_drop));
+            f.gain = S::any(max(-c.cut, (Exact ? kr - 1 : scale_cut_) * f.tail_drop));
         }
     } else if (gain_mode != 0 && t0 >= 0) {
         const double target_db = S::signed_zero(-60 * (ns - t0) / t60);
@@ -539,7 +542,8 @@ template <bool Exact>
     } else {
         const double body = S::signed_zero(min(1, -f.drop / c.zone));
         u = body;
-        f.gain = S::any(f.gain + (3 - 2 * body) * (body * body) * sus + max(f.drop, -c.zone) * (kd - 1));
+        const double slope = Exact ? kd - 1 : decay_slope_;
+        f.gain = S::any(f.gain + (3 - 2 * body) * (body * body) * sus + max(f.drop, -c.zone) * slope);
         f.gain = S::any(max(-c.cut, min(c.boost, f.gain)));
     }
 }

@@ -293,6 +293,9 @@ private:
     bool scale_neutral_ = false;   // kr is 1: Scale mode's gain is 0
     bool body_neutral_ = false;    // sus is 0 and kd is 1: body shaping changes no gain
     double tail_decay_ = 0;        // the Decay term below the body: -zone_db * (kd - 1)
+    double scale_lift_ = 0;        // 1 - kr
+    double scale_cut_ = 0;         // kr - 1
+    double decay_slope_ = 0;       // kd - 1
     bool slow_db_taken_ = true;    // the last frame took the slow follower's level in dB
     LevelDb e_log_{no_key, 0}, es2_log_{no_key, 0}, ea_log_{no_key, 0};
     double pk_key_ = no_key, pk_log_ = 0;  // pk and db_ln * ln(pk)
