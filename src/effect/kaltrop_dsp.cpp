@@ -305,12 +305,12 @@ void Kaltrop_Program::fast_frame(Kaltrop_Program& p) {
 
 // What one frame carries from step to step.
 struct Kaltrop_Program::Frame {
-    double s0, s1;                          // the input, after the input gain
-    double level;                           // the larger of their magnitudes
+    double s0, s1;                             // the input, after the input gain
+    double level;                              // the larger of their magnitudes
     double env = 0, slow = 0, attack_env = 0;  // the followers after this frame
-    double env_db_raw = 0, env_db = 0;      // the fast follower in dB, before and after storing
-    double drop = 0, tail_drop = 0;         // depth below the hit's peak, and beyond its body
-    double gain = 0;                        // the gain computer's result in dB
+    double env_db_raw = 0, env_db = 0;         // the fast follower in dB, before and after storing
+    double drop = 0, tail_drop = 0;            // depth below the hit's peak, and beyond its body
+    double gain = 0;                           // the gain computer's result in dB
 };
 
 namespace {
