@@ -110,10 +110,15 @@ inline double scalar(double x) {
 // __log_finite and __exp_finite. No argument here makes the wrappers report
 // anything, so the computation alone gives the same bits for less work, and
 // @sample takes two or three of them per frame. Without those entries (another
-// C library), log and exp themselves.
+// C library), log and exp themselves; KALTROP_PUBLIC_MATH builds that form
+// for the tests that check it gives the same bits.
 using MathFunction = double (*)(double);
 
 MathFunction glibc_core(const char* name, MathFunction fallback) {
+#if defined(KALTROP_PUBLIC_MATH)
+    (void)name;
+    return fallback;
+#endif
     void* libm = dlopen("libm.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!libm) return fallback;
     void* core = dlvsym(libm, name, "GLIBC_2.15");
@@ -214,6 +219,9 @@ void Kaltrop_Program::prepare_sample_path() {
     scale_neutral_ = kr == 1;
     body_neutral_ = sus == 0 && kd == 1;
     tail_decay_ = -zone_db * (kd - 1);
+    scale_lift_ = 1 - kr;
+    scale_cut_ = kr - 1;
+    decay_slope_ = kd - 1;
     if (db_ln != cached_db_ln_ || ln10_20 != cached_ln10_20_) {
         cached_db_ln_ = db_ln;
         cached_ln10_20_ = ln10_20;
@@ -295,32 +303,76 @@ void Kaltrop_Program::fast_frame(Kaltrop_Program& p) {
         exact_frame(p);
 }
 
+// What one frame carries from step to step.
+struct Kaltrop_Program::Frame {
+    double s0, s1;                             // the input, after the input gain
+    double level;                              // the larger of their magnitudes
+    double env = 0, slow = 0, attack_env = 0;  // the followers after this frame
+    double env_db_raw = 0, env_db = 0;         // the fast follower in dB, before and after storing
+    double drop = 0, tail_drop = 0;            // depth below the hit's peak, and beyond its body
+    double gain = 0;                           // the gain computer's result in dB
+};
+
+namespace {
+
+// The constants @init sets, as the exact form reads them and as the fast
+// forms, which run only with those values, have them.
+struct Limits {
+    double zone, boost, cut, depth, to_db, to_factor;
+};
+
+template <bool Exact>
+Limits limits_of(const Kaltrop_Program& p) {
+    if constexpr (Exact)
+        return {p.zone_db, p.boost_db, p.cut_db, p.floor_db, p.db_ln, p.ln10_20};
+    else
+        return {fast_zone_db, fast_boost_db, fast_cut_db, fast_floor_db, fast_db_ln, fast_ln10_20};
+}
+
+}  // namespace
+
 template <bool Exact, int Mode, bool Punch>
 [[gnu::always_inline]] inline void Kaltrop_Program::shape_sample(double s0, double s1, double input_level) {
+    Frame f{s0, s1, input_level};
+    // Detector.
+    take_input<Exact>(f);
+    exchange_look_ahead<Exact>(f);
+    follow_envelopes<Exact>(f);
+    level_in_db<Exact>(f);
+    sustain_release<Exact, Mode>(f);
+    attack_punch<Exact, Punch>(f);
+    if constexpr (!Exact) prefetch_level_logs<Mode, Punch>(f);
+    detect_onset<Exact>();
+    depth_below_peak<Exact>(f);
+    // Gain curve.
+    release_gain<Exact, Mode>(f);
+    shape_body<Exact>(f);
+    smooth_gain<Exact>(f);
+    // The gain factor. The fast forms keep nothing of the frame in registers
+    // across the call: what follows reads the variables again.
+    apply_gain<Exact>(limits_of<Exact>(*this).to_factor);
+    if constexpr (!Exact) asm volatile("" ::: "memory");
+    look_ahead_output<Exact>();
+}
+
+// Input gain and level (the fast forms have the level of the input).
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::take_input(Frame& f) {
     using S = Store<Exact>;
-    const int gain_mode = Exact ? gain_mode_ : Mode;
-    const bool punch_active = Exact ? punch_on_ : Punch;
-    // The fast forms run only with the constants @init sets.
-    const double zone = Exact ? zone_db : fast_zone_db;
-    const double boost = Exact ? boost_db : fast_boost_db;
-    const double cut = Exact ? cut_db : fast_cut_db;
-    const double depth = Exact ? floor_db : fast_floor_db;
-    const double to_db = Exact ? db_ln : fast_db_ln;
-    const double to_factor = Exact ? ln10_20 : fast_ln10_20;
-
-    // Input gain and level (the fast forms have the level of the input).
-    double level = input_level;
     if (scale_input_) {
-        s0 = S::any(s0 * ig);
-        s1 = S::any(s1 * ig);
+        f.s0 = S::any(f.s0 * ig);
+        f.s1 = S::any(f.s1 * ig);
     }
-    if (Exact || scale_input_) level = S::any(max(std::fabs(s0), std::fabs(s1)));
-    v = level;
+    if (Exact || scale_input_) f.level = S::any(max(std::fabs(f.s0), std::fabs(f.s1)));
+    v = f.level;
+}
 
-    // Look-ahead delay: the samples that leave it now, then this frame's in
-    // their place. Nothing else reads these cells, so this happens first.
-    double d0 = s0;
-    double d1 = s1;
+// Look-ahead delay: the samples that leave it now, then this frame's in
+// their place. Nothing else reads these cells, so this happens first.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::exchange_look_ahead(const Frame& f) {
+    double d0 = f.s0;
+    double d1 = f.s1;
     if (Exact ? truth(la) : true) {  // the fast forms' la is at least 1
         double* left;
         double* right;
@@ -333,63 +385,85 @@ template <bool Exact, int Mode, bool Punch>
         }
         d0 = *left;
         d1 = *right;
-        *left = s0;
-        *right = s1;
-        const double next = S::any(dpos + 1);
+        *left = f.s0;
+        *right = f.s1;
+        const double next = Store<Exact>::any(dpos + 1);
         dpos = next >= la ? 0.0 : next;
     }
     x0 = d0;
     x1 = d1;
+}
 
-    // Fast and slow peak followers with hold, and the attack envelope, which
-    // rises with 8 ms smoothing and falls at once.
-    const double env = follow<Exact>(level, e, hc, hold, rel_f);
-    const double slow = follow<Exact>(level, es2, hc2, hold, rel_s);
-    const double attack_env = env >= ea ? S::any(ea + (env - ea) * c_att) : env;
-    ea = attack_env;
+// Fast and slow peak followers with hold, and the attack envelope, which
+// rises with 8 ms smoothing and falls at once.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::follow_envelopes(Frame& f) {
+    f.env = follow<Exact>(f.level, e, hc, hold, rel_f);
+    f.slow = follow<Exact>(f.level, es2, hc2, hold, rel_s);
+    f.attack_env = f.env >= ea ? Store<Exact>::any(ea + (f.env - ea) * c_att) : f.env;
+    ea = f.attack_env;
+}
 
-    // The level in dB, and what depends on the levels alone: Sustain mode's
-    // gain and the attack punch. The three levels often coincide; each
-    // logarithm is taken once.
-    const double env_db_raw = level_db(e_log_, env);
-    const double env_db = S::any(env_db_raw);
-    e_db = env_db;
-    if (gain_mode == 0) {
-        double gain = 0;
-        if constexpr (!Exact) slow_db_taken_ = false;
-        if (!Exact && sustain_zero_) {
-            // Release Sustain 0 %: the product is a zero of either sign, which stores as +0.
-        } else if (!Exact && sustain_clamped(env_db, slow, gain)) {
-            // Far enough from the slow follower the gain sits at a limit,
-            // whatever the slow follower's exact level.
-        } else {
-            if constexpr (!Exact) slow_db_taken_ = true;
-            const double slow_db = slow == env ? env_db_raw : level_db(es2_log_, slow);
-            gain = S::signed_zero(max(-60, min(boost, sustain_gain_ * (env_db - slow_db))));
-        }
-        g = gain;  // the gain computer's result; body shaping follows below
+// The level in dB. It and the other logarithms of the levels alone, Sustain
+// mode's and the attack punch's, are taken once per level: the three levels
+// often coincide.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::level_in_db(Frame& f) {
+    f.env_db_raw = level_db(e_log_, f.env);
+    f.env_db = Store<Exact>::any(f.env_db_raw);
+    e_db = f.env_db;
+}
+
+// Sustain mode's gain, from the distance between the fast and the slow follower.
+template <bool Exact, int Mode>
+[[gnu::always_inline]] inline void Kaltrop_Program::sustain_release(const Frame& f) {
+    if ((Exact ? gain_mode_ : Mode) != 0) return;
+    double gain = 0;
+    if constexpr (!Exact) slow_db_taken_ = false;
+    if (!Exact && sustain_zero_) {
+        // Release Sustain 0 %: the product is a zero of either sign, which stores as +0.
+    } else if (!Exact && sustain_clamped(f.env_db, f.slow, gain)) {
+        // Far enough from the slow follower the gain sits at a limit,
+        // whatever the slow follower's exact level.
+    } else {
+        if constexpr (!Exact) slow_db_taken_ = true;
+        const double slow_db = f.slow == f.env ? f.env_db_raw : level_db(es2_log_, f.slow);
+        gain = Store<Exact>::signed_zero(
+            max(-60, min(limits_of<Exact>(*this).boost, sustain_gain_ * (f.env_db - slow_db))));
     }
+    g = gain;  // the gain computer's result; body shaping follows below
+}
+
+// The attack punch. Once the level falls, the attack envelope equals it and
+// the punch is 0.
+template <bool Exact, bool Punch>
+[[gnu::always_inline]] inline void Kaltrop_Program::attack_punch(const Frame& f) {
     double punch_db = 0;
-    // Once the level falls, the attack envelope equals it and the punch is 0.
-    if (punch_active && (Exact || attack_env != env)) {
-        const double attack_db = attack_env == env ? env_db_raw : level_db(ea_log_, attack_env);
-        punch_db = S::signed_zero(max(-24, min(12, punch * (env_db - attack_db))));
+    if ((Exact ? punch_on_ : Punch) && (Exact || f.attack_env != f.env)) {
+        const double attack_db = f.attack_env == f.env ? f.env_db_raw : level_db(ea_log_, f.attack_env);
+        punch_db = Store<Exact>::signed_zero(max(-24, min(12, punch * (f.env_db - attack_db))));
     }
     at = punch_db;
+}
 
-    if constexpr (!Exact) {
-        // The next frame's logarithms, taken now so that they are ready when
-        // it starts: while the level stays below the followers, the next
-        // levels are exactly these. Nothing of this frame waits in registers
-        // across the calls; from here on the frame reads its variables.
-        if (hc <= 0) next_level_db(e_log_, env * rel_f);
-        if (Mode == 0 && slow_db_taken_ && hc2 <= 0) next_level_db(es2_log_, slow * rel_s);
-        if (Punch && hc > 0 && attack_env != env) next_level_db(ea_log_, attack_env + (env - attack_env) * c_att);
-        asm volatile("" ::: "memory");
-    }
+// The next frame's logarithms, taken now so that they are ready when it
+// starts: while the level stays below the followers, the next levels are
+// exactly these. Nothing of this frame waits in registers across the calls;
+// from here on the frame reads its variables.
+template <int Mode, bool Punch>
+[[gnu::always_inline]] inline void Kaltrop_Program::prefetch_level_logs(const Frame& f) {
+    if (hc <= 0) next_level_db(e_log_, f.env * rel_f);
+    if (Mode == 0 && slow_db_taken_ && hc2 <= 0) next_level_db(es2_log_, f.slow * rel_s);
+    if (Punch && hc > 0 && f.attack_env != f.env)
+        next_level_db(ea_log_, f.attack_env + (f.env - f.attack_env) * c_att);
+    asm volatile("" ::: "memory");
+}
 
-    // Average and running maximum of the fast follower, onset detection and
-    // the hit's peak.
+// Onset: the fast follower's average and running maximum, the onset ratio,
+// a hit stamped in the hit ring, re-arming, and the hit's peak.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::detect_onset() {
+    using S = Store<Exact>;
     const double average = S::any(sl + (e - sl) * c_slow);
     sl = average;
     const double running_max = S::any(max(mxl * c_max, e));
@@ -406,77 +480,93 @@ template <bool Exact, int Mode, bool Punch>
     // The fast forms' armed is 0 or 1, so arming an armed detector changes nothing.
     if ((Exact ? !truth(armed) : true) && ratio < 1.26) armed = 1;
     if (e > pk) pk = e;
+}
 
-    // Depth below the hit's peak, and beyond its body.
+// Depth below the hit's peak, and beyond its body.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::depth_below_peak(Frame& f) {
+    using S = Store<Exact>;
     if (pk != pk_key_) [[unlikely]] {
         pk_key_ = pk;
-        pk_log_ = to_db * fast_log(pk);
+        pk_log_ = limits_of<Exact>(*this).to_db * fast_log(pk);
     }
-    const double drop = S::any(min(0, e_db - pk_log_));
-    dd = drop;
-    const double tail_drop = S::any(min(0, zone + drop));
-    dr = tail_drop;
+    f.drop = S::any(min(0, e_db - pk_log_));
+    dd = f.drop;
+    f.tail_drop = S::any(min(0, limits_of<Exact>(*this).zone + f.drop));
+    dr = f.tail_drop;
+}
 
-    // Gain computer of the other modes.
-    double gain = gain_mode == 0 ? g : 0;
-    const bool hit_seen = t0 >= 0;
+// Release modes Scale and Time (Sustain mode's gain is already in g).
+template <bool Exact, int Mode>
+[[gnu::always_inline]] inline void Kaltrop_Program::release_gain(Frame& f) {
+    using S = Store<Exact>;
+    const Limits c = limits_of<Exact>(*this);
+    const int gain_mode = Exact ? gain_mode_ : Mode;
+    f.gain = gain_mode == 0 ? g : 0;
     if (gain_mode == 1) {
-        if (!Exact && (tail_drop == 0 || scale_neutral_)) {
+        if (!Exact && (f.tail_drop == 0 || scale_neutral_)) {
             // Inside the body, or at Release Scale x1, the gain is a zero of
             // either sign, which stores as +0. Elsewhere it is no zero.
         } else if (kr < 1) {
-            gain = S::any(min(boost, min(-tail_drop, depth) * (1 - kr)));
+            f.gain = S::any(min(c.boost, min(-f.tail_drop, c.depth) * (Exact ? 1 - kr : scale_lift_)));
         } else {
-            gain = S::any(max(-cut, (kr - 1) * tail_drop));
+            f.gain = S::any(max(-c.cut, (Exact ? kr - 1 : scale_cut_) * f.tail_drop));
         }
-    } else if (gain_mode != 0 && hit_seen) {
+    } else if (gain_mode != 0 && t0 >= 0) {
         const double target_db = S::signed_zero(-60 * (ns - t0) / t60);
         tt = target_db;
-        if (target_db - drop > 0)
-            gain = S::any(min(boost, target_db - max(drop, -depth)));
+        if (target_db - f.drop > 0)
+            f.gain = S::any(min(c.boost, target_db - max(f.drop, -c.depth)));
         else
-            gain = S::any(max(-cut, target_db - drop));
+            f.gain = S::any(max(-c.cut, target_db - f.drop));
     }
+}
 
-    // Body shaping: Decay paces the first zone_db dB, Sustain lifts what
-    // follows. At Decay x1 and Sustain 0 dB both terms are zeros that leave
-    // the gain as it is, and the gain computer's result already lies within
-    // the limits.
-    if (hit_seen) {
-        if (!Exact && body_neutral_) {
-            u = drop <= -zone ? 1 : S::signed_zero(min(1, -drop / zone));
-        } else if (!Exact && drop <= -zone) {
-            // Below the body the smooth step has reached 1: its term is sus
-            // and the decay term a per-block constant, the same values the
-            // full expression gives there.
-            u = 1;
-            gain = S::any(max(-cut, min(boost, gain + sus + tail_decay_)));
-        } else {
-            const double body = S::signed_zero(min(1, -drop / zone));
-            u = body;
-            gain = S::any(gain + (3 - 2 * body) * (body * body) * sus + max(drop, -zone) * (kd - 1));
-            gain = S::any(max(-cut, min(boost, gain)));
-        }
+// Body shaping, once a hit was seen: Decay paces the first zone_db dB,
+// Sustain lifts what follows. At Decay x1 and Sustain 0 dB both terms are
+// zeros that leave the gain as it is, and the gain computer's result
+// already lies within the limits.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::shape_body(Frame& f) {
+    using S = Store<Exact>;
+    if (t0 < 0) return;
+    const Limits c = limits_of<Exact>(*this);
+    if (!Exact && body_neutral_) {
+        u = f.drop <= -c.zone ? 1 : S::signed_zero(min(1, -f.drop / c.zone));
+    } else if (!Exact && f.drop <= -c.zone) {
+        // Below the body the smooth step has reached 1: its term is sus
+        // and the decay term a per-block constant, the same values the
+        // full expression gives there.
+        u = 1;
+        f.gain = S::any(max(-c.cut, min(c.boost, f.gain + sus + tail_decay_)));
+    } else {
+        const double body = S::signed_zero(min(1, -f.drop / c.zone));
+        u = body;
+        const double slope = Exact ? kd - 1 : decay_slope_;
+        f.gain = S::any(f.gain + (3 - 2 * body) * (body * body) * sus + max(f.drop, -c.zone) * slope);
+        f.gain = S::any(max(-c.cut, min(c.boost, f.gain)));
     }
-    if (e < 3e-5 && gain > 0) gain = S::any(gain * max(0, (e_db + 110) / 20));
-    g = gain;
+}
 
-    // Smoothing: 4 ms away from 0 dB, 0.3 ms back toward it; the attack
-    // gain with 0.5 ms.
+// The low-level fade of a boost, then smoothing: 4 ms away from 0 dB,
+// 0.3 ms back toward it; the attack gain with 0.5 ms.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::smooth_gain(Frame& f) {
+    using S = Store<Exact>;
+    if (e < 3e-5 && f.gain > 0) f.gain = S::any(f.gain * max(0, (e_db + 110) / 20));
+    g = f.gain;
     const double smoothed = gs;
-    gs = S::small(smoothed + (gain - smoothed) * (std::fabs(gain) >= std::fabs(smoothed) ? g_slow : g_fast));
+    gs = S::small(smoothed + (f.gain - smoothed) * (std::fabs(f.gain) >= std::fabs(smoothed) ? g_slow : g_fast));
     ga = S::small(ga + (at - ga) * g_att);
     const double total = Exact ? flush(gs + ga) : gs + ga;
     gg = std::fabs(total) < 1e-5 ? S::small(total) : total;
+}
 
-    // The gain factor. The fast forms keep nothing of the frame in registers
-    // across the call: what follows reads the variables again.
-    apply_gain<Exact>(to_factor);
-    if constexpr (!Exact) asm volatile("" ::: "memory");
-
-    // Output before the output gain, then the display capture: per display
-    // block the extremes of the input and output mid values. The editor
-    // reads the rings, the hit ring and their counters from its own thread.
+// Look-ahead output: the delayed input times the gain factor, the display
+// capture, the frame count and the output gain.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::look_ahead_output() {
+    using S = Store<Exact>;
     const double delayed0 = x0;
     const double delayed1 = scalar(x1);
     double out0 = delayed0;
@@ -485,8 +575,20 @@ template <bool Exact, int Mode, bool Punch>
         out0 = S::any(out0 * gl_value_);
         out1 = S::any(out1 * gl_value_);
     }
-    const double in_mid = S::any((delayed0 + delayed1) / 2);
-    const double out_mid = S::any((out0 + out1) / 2);
+    capture_display<Exact>(S::any((delayed0 + delayed1) / 2), S::any((out0 + out1) / 2));
+    ns = S::any(ns + 1);
+    if (scale_output_) {
+        out0 = S::any(out0 * og);
+        out1 = S::any(out1 * og);
+    }
+    spl[0] = out0;
+    spl[1] = out1;
+}
+
+// Per display block the extremes of the input and output mid values. The
+// editor reads the rings and their counter from its own thread.
+template <bool Exact>
+[[gnu::always_inline]] inline void Kaltrop_Program::capture_display(double in_mid, double out_mid) {
     xm = in_mid;
     ym = out_mid;
     if (Exact ? !truth(bfill) : bfill == 0) {
@@ -498,25 +600,16 @@ template <bool Exact, int Mode, bool Punch>
         omn = min(omn, out_mid);
         omx = max(omx, out_mid);
     }
-    bfill = S::any(bfill + 1);
+    bfill = Store<Exact>::any(bfill + 1);
     if (bfill >= blk) [[unlikely]] {
         rb = script::mod(bc, ring_n);
         store_shared(cell(*this, wi_mx + rb), imx);
         store_shared(cell(*this, wi_mn + rb), imn);
         store_shared(cell(*this, wo_mx + rb), omx);
         store_shared(cell(*this, wo_mn + rb), omn);
-        store_shared(bc, S::any(bc + 1));
+        store_shared(bc, Store<Exact>::any(bc + 1));
         bfill = 0;
     }
-    ns = S::any(ns + 1);
-
-    // Output gain.
-    if (scale_output_) {
-        out0 = S::any(out0 * og);
-        out1 = S::any(out1 * og);
-    }
-    spl[0] = out0;
-    spl[1] = out1;
 }
 
 // gl = exp(gg * ln10_20) when the total gain is outside +-1e-5 dB; the last

@@ -250,8 +250,40 @@ private:
     double level_db(LevelDb& cache, double level);
     void next_level_db(LevelDb& cache, double level);
     bool sustain_clamped(double env_db, double slow, double& gain) const;
+
+    // The steps of shape_sample, in their order; a Frame carries the
+    // frame's values from one to the next.
+    struct Frame;
+    template <bool Exact>
+    void take_input(Frame& f);
+    template <bool Exact>
+    void exchange_look_ahead(const Frame& f);
+    template <bool Exact>
+    void follow_envelopes(Frame& f);
+    template <bool Exact>
+    void level_in_db(Frame& f);
+    template <bool Exact, int Mode>
+    void sustain_release(const Frame& f);
+    template <bool Exact, bool Punch>
+    void attack_punch(const Frame& f);
+    template <int Mode, bool Punch>
+    void prefetch_level_logs(const Frame& f);
+    template <bool Exact>
+    void detect_onset();
+    template <bool Exact>
+    void depth_below_peak(Frame& f);
+    template <bool Exact, int Mode>
+    void release_gain(Frame& f);
+    template <bool Exact>
+    void shape_body(Frame& f);
+    template <bool Exact>
+    void smooth_gain(Frame& f);
     template <bool Exact>
     void apply_gain(double to_factor);
+    template <bool Exact>
+    void look_ahead_output();
+    template <bool Exact>
+    void capture_display(double in_mid, double out_mid);
 
     static constexpr double no_key = std::numeric_limits<double>::quiet_NaN();  // matches nothing
     SampleBody body_ = &Kaltrop_Program::exact_frame;       // runs the next frame
@@ -271,6 +303,9 @@ private:
     bool scale_neutral_ = false;   // kr is 1: Scale mode's gain is 0
     bool body_neutral_ = false;    // sus is 0 and kd is 1: body shaping changes no gain
     double tail_decay_ = 0;        // the Decay term below the body: -zone_db * (kd - 1)
+    double scale_lift_ = 0;        // 1 - kr
+    double scale_cut_ = 0;         // kr - 1
+    double decay_slope_ = 0;       // kd - 1
     bool slow_db_taken_ = true;    // the last frame took the slow follower's level in dB
     LevelDb e_log_{no_key, 0}, es2_log_{no_key, 0}, ea_log_{no_key, 0};
     double pk_key_ = no_key, pk_log_ = 0;  // pk and db_ln * ln(pk)

@@ -69,12 +69,22 @@ void read_ring(const double* ring, uint32_t mask, uint32_t from, Sample* out, in
 }  // namespace
 
 template <typename Sample>
-void BypassLine::record(const Sample* dry_left, const Sample* dry_right, int32_t n) {
+void BypassLine::record(const Sample* dry_left, const Sample* dry_right, int32_t n, double latency) {
+    recorded_all_ = false;
     if (n < 1 || !prepared()) return;
+    goal_ = target.load(std::memory_order_relaxed);
     const uint32_t mask = static_cast<uint32_t>(rings_[0].size() - 1);
-    const uint32_t w = static_cast<uint32_t>(write_);
-    write_ring(rings_[0].data(), mask, w, dry_left, n);
-    write_ring(rings_[1].data(), mask, w, dry_right, n);
+    // Off and settled, the fade reads nothing of this segment. A fade that
+    // starts later reads back from its start at most the delay the latency
+    // gives, and every segment before it has left at least that many of its
+    // last samples (or all of them) in the rings.
+    int32_t skip = 0;
+    if (!goal_ && mix == 0) skip = std::max(0, n - bypass_delay(latency, static_cast<int32_t>(mask)));
+    recorded_all_ = skip == 0;
+    const uint32_t w = static_cast<uint32_t>(write_) + static_cast<uint32_t>(skip);
+    const int32_t count = n - skip;
+    write_ring(rings_[0].data(), mask, w, dry_left ? dry_left + skip : nullptr, count);
+    write_ring(rings_[1].data(), mask, w, dry_right ? dry_right + skip : nullptr, count);
 }
 
 template <typename Sample>
@@ -116,8 +126,8 @@ void BypassLine::fade(Sample* out0, Sample* out1, int32_t n, double latency, dou
     }
 }
 
-template void BypassLine::record<float>(const float*, const float*, int32_t);
-template void BypassLine::record<double>(const double*, const double*, int32_t);
+template void BypassLine::record<float>(const float*, const float*, int32_t, double);
+template void BypassLine::record<double>(const double*, const double*, int32_t, double);
 template void BypassLine::fade<float>(float*, float*, int32_t, double, double);
 template void BypassLine::fade<double>(double*, double*, int32_t, double, double);
 

@@ -75,6 +75,15 @@ private:
     // Samples start up to end of the block, in segments of at most the prepared block size.
     template <typename Sample>
     void process_chunk(Steinberg::Vst::ProcessData& data, int32_t start, int32_t end);
+    // The steps of one segment of a chunk (processor_process.cpp).
+    template <typename Sample>
+    struct ChunkBuses;
+    template <typename Sample>
+    void bind_inputs(const ChunkBuses<Sample>& buses, int32_t count, int32_t pos, int32_t n);
+    template <typename Sample>
+    void bind_outputs(const ChunkBuses<Sample>& buses, int32_t count, int32_t pos);
+    template <typename Sample>
+    void copy_outputs(const ChunkBuses<Sample>& buses, int32_t count, int32_t pos, int32_t n);
     void convert_midi_input(Steinberg::Vst::IEventList* events, int32_t pos, int32_t n);
     void convert_midi_output(Steinberg::Vst::IEventList* events, int32_t pos);
     void publish_latency();

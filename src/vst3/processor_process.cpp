@@ -150,72 +150,66 @@ void Processor::apply_parameter(const ParamEvent& event) {
         shared->program_host.set_slider(row.number, true, plain);
 }
 
+// The host's buses for one chunk, as the program's channels meet them.
+template <typename Sample>
+struct Processor::ChunkBuses {
+    ChunkBuses(ProcessData& data, const ProgramDescriptor& descriptor) {
+        main_bus = data.numInputs >= 1 && data.inputs ? &data.inputs[0] : nullptr;
+        aux_bus = data.numInputs >= 2 && data.inputs ? &data.inputs[1] : nullptr;
+        main_channels = main_bus && main_bus->numChannels >= 1 ? channels_of<Sample>(*main_bus) : nullptr;
+        aux_channels = aux_bus && aux_bus->numChannels >= 1 ? channels_of<Sample>(*aux_bus) : nullptr;
+        dry_left = main_channels ? main_channels[0] : nullptr;
+        dry_right = main_channels ? main_channels[main_bus->numChannels >= 2 ? 1 : 0] : nullptr;
+
+        AudioBusBuffers& out_bus = data.outputs[0];
+        out_channels = channels_of<Sample>(out_bus);
+        out_count = out_channels ? out_bus.numChannels : 0;
+        out0 = out_count >= 1 ? out_channels[0] : nullptr;
+        out1 = out_count >= 2 ? out_channels[1] : nullptr;
+        // With 64-bit host buffers the program reads and writes them
+        // directly, also when input and output are the same buffers: each
+        // frame is read before it is written. 32-bit samples go through
+        // double buffers.
+        direct_out = wide && out_count >= descriptor.num_outputs;
+        for (int32_t c = 0; direct_out && c < descriptor.num_outputs; ++c) direct_out = out_channels[c] != nullptr;
+    }
+
+    // The host channel that feeds program input c, if any.
+    const Sample* source_of(int32_t c) const {
+        if (c < 2 && main_channels) return main_channels[std::min(c, main_bus->numChannels - 1)];
+        if (c >= 2 && c < 4 && aux_channels) return aux_channels[std::min(c - 2, aux_bus->numChannels - 1)];
+        return nullptr;
+    }
+
+    static constexpr bool wide = std::is_same_v<Sample, double>;
+    AudioBusBuffers* main_bus;
+    AudioBusBuffers* aux_bus;
+    Sample** main_channels;
+    Sample** aux_channels;
+    const Sample* dry_left;
+    const Sample* dry_right;
+    Sample** out_channels;
+    int32 out_count;
+    Sample* out0;
+    Sample* out1;
+    bool direct_out;
+};
+
 template <typename Sample>
 void Processor::process_chunk(ProcessData& data, int32_t start, int32_t end) {
     if (start >= end) return;
     const ProgramDescriptor& descriptor = *shared->program_host.descriptor;
-
-    AudioBusBuffers* main_bus = data.numInputs >= 1 && data.inputs ? &data.inputs[0] : nullptr;
-    AudioBusBuffers* aux_bus = data.numInputs >= 2 && data.inputs ? &data.inputs[1] : nullptr;
-    Sample** main_channels = main_bus && main_bus->numChannels >= 1 ? channels_of<Sample>(*main_bus) : nullptr;
-    Sample** aux_channels = aux_bus && aux_bus->numChannels >= 1 ? channels_of<Sample>(*aux_bus) : nullptr;
-    const Sample* dry_left = main_channels ? main_channels[0] : nullptr;
-    const Sample* dry_right = main_channels ? main_channels[main_bus->numChannels >= 2 ? 1 : 0] : nullptr;
-
-    AudioBusBuffers& out_bus = data.outputs[0];
-    Sample** out_channels = channels_of<Sample>(out_bus);
-    const int32 out_count = out_channels ? out_bus.numChannels : 0;
-    Sample* out0 = out_count >= 1 ? out_channels[0] : nullptr;
-    Sample* out1 = out_count >= 2 ? out_channels[1] : nullptr;
-
-    const auto source_of = [&](int32_t c) -> const Sample* {
-        if (c < 2 && main_channels) return main_channels[std::min(c, main_bus->numChannels - 1)];
-        if (c >= 2 && c < 4 && aux_channels) return aux_channels[std::min(c - 2, aux_bus->numChannels - 1)];
-        return nullptr;
-    };
-
-    // With 64-bit host buffers the program reads and writes them directly,
-    // also when input and output are the same buffers: each frame is read
-    // before it is written. 32-bit samples go through double buffers.
-    constexpr bool wide = std::is_same_v<Sample, double>;
-    bool direct_out = wide && out_count >= descriptor.num_outputs;
-    for (int32_t c = 0; direct_out && c < descriptor.num_outputs; ++c) direct_out = out_channels[c] != nullptr;
-
+    const ChunkBuses<Sample> buses(data, descriptor);
     const int32_t segment = std::min(max_block, buffer_block_);
     const double latency = shared->latency;
     for (int32_t pos = start; pos < end;) {
         const int32_t n = std::min(segment, end - pos);
         // The dry signal is taken before any output is written: the host may
         // have passed the same buffers for input and output.
-        bypass.record<Sample>(dry_left ? dry_left + pos : nullptr, dry_right ? dry_right + pos : nullptr, n);
-        for (int32_t c = 0; c < descriptor.num_inputs; ++c) {
-            const auto slot = static_cast<size_t>(c);
-            const Sample* source = source_of(c);
-            if constexpr (wide) {
-                if (source) {
-                    in_ptrs[slot] = source + pos;
-                    continue;
-                }
-            }
-            // The dry rings hold exactly what inputs 0 and 1 read, already widened.
-            if (const double* recorded = c < 2 ? bypass.recorded(c, n) : nullptr) {
-                in_ptrs[slot] = recorded;
-                continue;
-            }
-            double* scratch = in_scratch[slot].data();
-            if (source)
-                std::copy(source + pos, source + pos + n, scratch);
-            else
-                std::fill(scratch, scratch + n, 0.0);
-            in_ptrs[slot] = scratch;
-        }
-        for (int32_t c = 0; c < descriptor.num_outputs; ++c) {
-            double* target = out_scratch[static_cast<size_t>(c)].data();
-            if constexpr (wide) {
-                if (direct_out) target = out_channels[c] + pos;
-            }
-            out_ptrs[static_cast<size_t>(c)] = target;
-        }
+        bypass.record<Sample>(buses.dry_left ? buses.dry_left + pos : nullptr,
+                              buses.dry_right ? buses.dry_right + pos : nullptr, n, latency);
+        bind_inputs(buses, descriptor.num_inputs, pos, n);
+        bind_outputs(buses, descriptor.num_outputs, pos);
         midi_in_events.clear();
         midi_out_events.clear();
         if (data.inputEvents && descriptor.wants_midi_in == 1) convert_midi_input(data.inputEvents, pos, n);
@@ -224,18 +218,65 @@ void Processor::process_chunk(ProcessData& data, int32_t start, int32_t end) {
                                        descriptor.num_outputs, n, &midi_in_events, &midi_out_events);
 
         if (data.outputEvents && descriptor.wants_midi_out == 1) convert_midi_output(data.outputEvents, pos);
-        for (int32 ch = 0; ch < out_count; ++ch) {
-            Sample* target = out_channels[ch];
-            if (!target) continue;
-            if (ch >= descriptor.num_outputs) {
-                std::fill(target + pos, target + pos + n, Sample(0));
-            } else if (!direct_out) {
-                const double* result = out_scratch[static_cast<size_t>(ch)].data();
-                for (int32_t j = 0; j < n; ++j) target[pos + j] = static_cast<Sample>(result[j]);
+        copy_outputs(buses, descriptor.num_outputs, pos, n);
+        bypass.fade<Sample>(buses.out0 ? buses.out0 + pos : nullptr,
+                            buses.out0 && buses.out1 ? buses.out1 + pos : nullptr, n, latency, sample_rate);
+        pos += n;
+    }
+}
+
+// Points every program input at n samples from `pos`: the host's own
+// 64-bit channel, the dry rings (already widened), or a scratch buffer.
+template <typename Sample>
+void Processor::bind_inputs(const ChunkBuses<Sample>& buses, int32_t count, int32_t pos, int32_t n) {
+    for (int32_t c = 0; c < count; ++c) {
+        const auto slot = static_cast<size_t>(c);
+        const Sample* source = buses.source_of(c);
+        if constexpr (ChunkBuses<Sample>::wide) {
+            if (source) {
+                in_ptrs[slot] = source + pos;
+                continue;
             }
         }
-        bypass.fade<Sample>(out0 ? out0 + pos : nullptr, out0 && out1 ? out1 + pos : nullptr, n, latency, sample_rate);
-        pos += n;
+        // The dry rings hold exactly what inputs 0 and 1 read, already widened.
+        if (const double* recorded = c < 2 ? bypass.recorded(c, n) : nullptr) {
+            in_ptrs[slot] = recorded;
+            continue;
+        }
+        double* scratch = in_scratch[slot].data();
+        if (source)
+            std::copy(source + pos, source + pos + n, scratch);
+        else
+            std::fill(scratch, scratch + n, 0.0);
+        in_ptrs[slot] = scratch;
+    }
+}
+
+// Points every program output at the host's channel or a scratch buffer.
+template <typename Sample>
+void Processor::bind_outputs(const ChunkBuses<Sample>& buses, int32_t count, int32_t pos) {
+    for (int32_t c = 0; c < count; ++c) {
+        double* target = out_scratch[static_cast<size_t>(c)].data();
+        if constexpr (ChunkBuses<Sample>::wide) {
+            if (buses.direct_out) target = buses.out_channels[c] + pos;
+        }
+        out_ptrs[static_cast<size_t>(c)] = target;
+    }
+}
+
+// The program's results into the host's output channels (narrowed for
+// 32-bit hosts); channels the program does not produce get zeros.
+template <typename Sample>
+void Processor::copy_outputs(const ChunkBuses<Sample>& buses, int32_t count, int32_t pos, int32_t n) {
+    for (int32 ch = 0; ch < buses.out_count; ++ch) {
+        Sample* target = buses.out_channels[ch];
+        if (!target) continue;
+        if (ch >= count) {
+            std::fill(target + pos, target + pos + n, Sample(0));
+        } else if (!buses.direct_out) {
+            const double* result = out_scratch[static_cast<size_t>(ch)].data();
+            for (int32_t j = 0; j < n; ++j) target[pos + j] = static_cast<Sample>(result[j]);
+        }
     }
 }
 
