@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jsfx/gfx/cache_test_rig.h"
+#include "support/drum_hits.h"
 #include "support/editor_rig.h"
 
 namespace jsfx::test {
@@ -21,18 +22,6 @@ constexpr double sample_rate = 48000;
 // Audio between two frames of the hit display phase: one frame at 30 Hz.
 constexpr size_t samples_per_frame = 1600;
 constexpr double seconds_per_frame = 1.0 / 30;
-
-// Decaying noise bursts, one every `period` samples, as a drum track gives.
-std::vector<double> drum_hits(size_t samples, size_t period, double level) {
-    std::vector<double> out(samples);
-    uint32_t state = 7;
-    for (size_t i = 0; i < samples; ++i) {
-        state = state * 1664525u + 1013904223u;
-        const double noise = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
-        out[i] = level * std::exp(-static_cast<double>(i % period) / (0.02 * sample_rate)) * noise;
-    }
-    return out;
-}
 
 struct NamedValue {
     std::string name;
@@ -205,7 +194,7 @@ TEST_F(EditorCacheOnOff, SessionDrawsTheSameFrameAfterFrame) {
 
     // Hits arriving while frames are drawn, the pointer over the display.
     both("hover hit display", [&](EditorRig& r) { r.move(p().wx + p().ww / 2, p().wy + p().wh / 2); });
-    const std::vector<double> audio = drum_hits(60 * samples_per_frame, 7200, 0.8);
+    const std::vector<double> audio = drum_hits(60 * samples_per_frame, 7200, 0.8, sample_rate);
     for (size_t at = 0; at < audio.size(); at += samples_per_frame) {
         const std::vector<double> block(audio.begin() + static_cast<std::ptrdiff_t>(at),
                                         audio.begin() + static_cast<std::ptrdiff_t>(at + samples_per_frame));
