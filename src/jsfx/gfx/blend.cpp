@@ -18,9 +18,6 @@ namespace {
 // opacity that large saturates every channel anyway.
 constexpr double max_weight = 16777216.0;
 
-constexpr uint32_t low7 = 0x7F7F7F7Fu;
-constexpr uint32_t low6 = 0x3F3F3F3Fu;
-
 constexpr int sat(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); }
 
 // Applies op(d, s) to the four channels of two pixels, computing in T.
@@ -191,18 +188,6 @@ int32_t alpha_weight(float opacity) {
 }
 
 float to_opacity(double opacity) { return to_float(opacity); }
-
-uint32_t blend_half(uint32_t dst, uint32_t src) { return ((dst >> 1) & low7) + ((src >> 1) & low7); }
-
-uint32_t blend_quarter(uint32_t dst, uint32_t src) {
-    return ((dst >> 1) & low7) + ((dst >> 2) & low6) + ((src >> 2) & low6);
-}
-
-uint32_t blend_three_quarter(uint32_t dst, uint32_t src) {
-    return ((dst >> 2) & low6) + ((src >> 1) & low7) + ((src >> 2) & low6);
-}
-
-uint32_t blend_average(uint32_t dst, uint32_t src) { return (dst & src) + (((dst ^ src) >> 1) & low7); }
 
 Hsv rgb_to_hsv(int r, int g, int b) {
     int v, offset, spread, diff;

@@ -47,10 +47,25 @@ float to_opacity(double opacity);
 // The copy shortcuts used at the exact weights 256, 128, 64 and 192. They
 // halve and quarter each channel separately and so lose low bits
 // (0xFF at one half over 0xFF gives 0xFE).
-uint32_t blend_half(uint32_t dst, uint32_t src);           // dst/2 + src/2
-uint32_t blend_quarter(uint32_t dst, uint32_t src);        // dst/2 + dst/4 + src/4
-uint32_t blend_three_quarter(uint32_t dst, uint32_t src);  // dst/4 + src/2 + src/4
-uint32_t blend_average(uint32_t dst, uint32_t src);        // (dst + src) >> 1 per channel
+namespace channel_mask {
+inline constexpr uint32_t low7 = 0x7F7F7F7Fu;
+inline constexpr uint32_t low6 = 0x3F3F3F3Fu;
+}  // namespace channel_mask
+
+// dst/2 + src/2
+inline uint32_t blend_half(uint32_t dst, uint32_t src) {
+    return ((dst >> 1) & channel_mask::low7) + ((src >> 1) & channel_mask::low7);
+}
+// dst/2 + dst/4 + src/4
+inline uint32_t blend_quarter(uint32_t dst, uint32_t src) {
+    return ((dst >> 1) & channel_mask::low7) + ((dst >> 2) & channel_mask::low6) + ((src >> 2) & channel_mask::low6);
+}
+// dst/4 + src/2 + src/4
+inline uint32_t blend_three_quarter(uint32_t dst, uint32_t src) {
+    return ((dst >> 2) & channel_mask::low6) + ((src >> 1) & channel_mask::low7) + ((src >> 2) & channel_mask::low6);
+}
+// (dst + src) >> 1 per channel
+inline uint32_t blend_average(uint32_t dst, uint32_t src) { return (dst & src) + (((dst ^ src) >> 1) & channel_mask::low7); }
 
 // One pixel blended with the colour at weight w in the mode's low byte, by the
 // general formula of each mode (copy: s + (d - s) * (256 - w) / 256).
@@ -115,6 +130,40 @@ struct ColorBlend {
     // Blends n consecutive pixels (the same as apply() on each, chosen once).
     void apply_run(uint32_t* pixels, int64_t n) const;
 };
+
+// Runs `body(op)` with the blend's per-pixel operation, op(dst) -> pixel,
+// picked once: loops over many pixels then inline the shortcut or formula
+// instead of dispatching pixel by pixel. Nothing for a blend that draws
+// nothing.
+template <class Body>
+void with_pixel_op(const ColorBlend& blend, Body&& body) {
+    const uint32_t c = blend.colour;
+    switch (blend.kind) {
+    case ColorBlend::Kind::none: return;
+    case ColorBlend::Kind::clobber: return body([c](uint32_t) { return c; });
+    case ColorBlend::Kind::average: return body([c](uint32_t d) { return blend_average(d, c); });
+    case ColorBlend::Kind::half: return body([c](uint32_t d) { return blend_half(d, c); });
+    case ColorBlend::Kind::quarter: return body([c](uint32_t d) { return blend_quarter(d, c); });
+    case ColorBlend::Kind::three_quarter: return body([c](uint32_t d) { return blend_three_quarter(d, c); });
+    case ColorBlend::Kind::general: break;
+    }
+    const int32_t w = blend.weight;
+    if ((blend.mode & blend_mode::mode_mask) == blend_mode::copy && w >= 0 && w <= 256) {
+        return body([c, w](uint32_t d) { return blend_copy_pixel(d, c, w); });
+    }
+    const int mode = blend.mode;
+    body([c, w, mode](uint32_t d) { return blend_pixel(d, c, w, mode); });
+}
+
+// Runs `body(op)` with op(dst, w) -> pixel blending the colour at a weight
+// that varies from pixel to pixel, none above `max_weight`, picked once.
+template <class Body>
+void with_weighted_op(uint32_t colour, int mode, int32_t max_weight, Body&& body) {
+    if ((mode & blend_mode::mode_mask) == blend_mode::copy && max_weight <= 256) {
+        return body([colour](uint32_t d, int32_t w) { return blend_copy_pixel(d, colour, w); });
+    }
+    body([colour, mode](uint32_t d, int32_t w) { return blend_pixel(d, colour, w, mode); });
+}
 
 // Rectangle fills and single pixels: copy at weight 256, 128, 64 or 192 takes
 // the exact shortcut; otherwise nothing at weight 0 (or at a weight below 0 in

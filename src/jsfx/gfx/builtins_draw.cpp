@@ -109,7 +109,7 @@ void draw_segment(Program& program, Bitmap* target, double from_x, double from_y
     if (!clip_line(ax, ay, bx, by, 0, 0, target->width(), target->height())) return;
     context.touch_bitmap(target, program);
     const Style s = style_of(program);
-    draw_line(*target, ax, ay, bx, by, s.colour, s.opacity, s.mode, aa);
+    draw_clipped_line(*target, ax, ay, bx, by, s.colour, s.opacity, s.mode, aa);
 }
 
 }  // namespace

@@ -61,10 +61,12 @@ void blend_column(Bitmap& bitmap, int64_t x, int64_t y0, int64_t y1, const Color
     if (!blend.draws() || x < 0 || x >= bitmap.width()) return;
     const int64_t lo = std::max<int64_t>(std::min(y0, y1), 0);
     const int64_t hi = std::min<int64_t>(std::max(y0, y1), bitmap.height() - 1);
-    for (int64_t row = lo; row <= hi; ++row) {
-        uint32_t& p = bitmap.row(static_cast<int32_t>(row))[x];
-        p = blend.apply(p);
-    }
+    if (lo > hi) return;
+    const std::ptrdiff_t span = bitmap.row_span();
+    uint32_t* p = bitmap.row(static_cast<int32_t>(lo)) + x;
+    with_pixel_op(blend, [&](auto op) {
+        for (int64_t n = hi - lo + 1; n > 0; --n, p += span) *p = op(*p);
+    });
 }
 
 void draw_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
