@@ -49,8 +49,7 @@ constexpr double full_scale = 1.6;   // of the reference peak: full deflection
 double shared_cell(Program& p, double index) { return load_shared(cell(p, index)); }
 
 void line(Program& p, double x1, double y1, double x2, double y2, double aa) {
-    double* args[] = {&x1, &y1, &x2, &y2, &aa};
-    gfx_line(p, 5, args);
+    gfx_line_values(p, x1, y1, x2, y2, aa);
 }
 
 }  // namespace

@@ -106,10 +106,15 @@ void draw_segment(Program& program, Bitmap* target, double from_x, double from_y
     context.flush_hq();
     int32_t ax = x1, ay = y1, bx = x2, by = y2;
     if (exact_backwards) std::swap(ax, bx), std::swap(ay, by);
-    if (!clip_line(ax, ay, bx, by, 0, 0, target->width(), target->height())) return;
+    const PixelView view = target == &context.framebuffer ? pixel_view(context.framebuffer) : pixel_view(*target);
+    const auto inside = [&view](int32_t x, int32_t y) {
+        return static_cast<uint32_t>(x) < static_cast<uint32_t>(view.width) &&
+               static_cast<uint32_t>(y) < static_cast<uint32_t>(view.height);
+    };
+    if (!(inside(ax, ay) && inside(bx, by)) && !clip_line(ax, ay, bx, by, 0, 0, view.width, view.height)) return;
     context.touch_bitmap(target, program);
-    const Style s = style_of(program);
-    draw_clipped_line(*target, ax, ay, bx, by, s.colour, s.opacity, s.mode, aa);
+    const DrawStyle& s = GfxContext::cached_style(program, context.line_style);
+    draw_clipped_line(view, ax, ay, bx, by, s.colour, s.opacity, s.mode, aa);
 }
 
 }  // namespace
@@ -145,6 +150,20 @@ double gfx_line(Program& program, int argc, double* const* args) {
     Bitmap* target = call_target(program, "gfx_line", DrawKind::line, argc, args, 4);
     if (!target) return 0;
     draw_segment(program, target, *args[0], *args[1], *args[2], *args[3], flag(argc, args, 4, true), false);
+    return 0;
+}
+
+double gfx_line_values(Program& program, double x1, double y1, double x2, double y2, double aa) {
+    GfxContext* context = program.gfx;
+    if (!context) return 0;
+    if (GfxContext::gfx_trace() || context->cache.record) {
+        double values[] = {x1, y1, x2, y2, aa};
+        double* refs[] = {&values[0], &values[1], &values[2], &values[3], &values[4]};
+        return gfx_line(program, 5, refs);
+    }
+    Bitmap* target = context->dest_bitmap(program, true);
+    if (!target) return 0;
+    draw_segment(program, target, x1, y1, x2, y2, aa > 0.5, false);
     return 0;
 }
 

@@ -62,9 +62,9 @@ struct Pixels {
     std::ptrdiff_t span;
     uint64_t width, height;
 
-    explicit Pixels(Bitmap& bitmap)
-        : bits(bitmap.bits()), span(bitmap.row_span()), width(static_cast<uint64_t>(bitmap.width())),
-          height(static_cast<uint64_t>(bitmap.height())) {}
+    explicit Pixels(const PixelView& view)
+        : bits(view.bits), span(view.span), width(static_cast<uint64_t>(view.width)),
+          height(static_cast<uint64_t>(view.height)) {}
 
     // Blends the pixel at (x, y) by op(dst), or op(dst, w); nothing outside.
     template <class Op>
@@ -225,21 +225,27 @@ bool clip_line(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, int32_t xlo, 
 void draw_line(Bitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, float opacity,
                int mode, bool aa) {
     if (bitmap.empty() || !clip_line(x1, y1, x2, y2, 0, 0, bitmap.width(), bitmap.height())) return;
-    draw_clipped_line(bitmap, x1, y1, x2, y2, colour, opacity, mode, aa);
+    draw_clipped_line(pixel_view(bitmap), x1, y1, x2, y2, colour, opacity, mode, aa);
 }
 
-void draw_clipped_line(Bitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+void draw_clipped_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                        float opacity, int mode, bool aa) {
     if (y1 == y2) {
-        blend_row(bitmap, x1, x2, y1, line_blend(colour, opacity, mode));
+        const int32_t lo = std::min(x1, x2);
+        line_blend(colour, opacity, mode).apply_run(view.row(y1) + lo, std::max(x1, x2) - lo + 1);
     } else if (x1 == x2) {
-        blend_column(bitmap, x1, y1, y2, line_blend(colour, opacity, mode));
+        const int32_t lo = std::min(y1, y2);
+        uint32_t* p = view.row(lo) + x1;
+        const std::ptrdiff_t span = view.span;
+        with_pixel_op(line_blend(colour, opacity, mode), [&](auto op) {
+            for (int32_t n = std::max(y1, y2) - lo + 1; n > 0; --n, p += span) *p = op(*p);
+        });
     } else {
         const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
         if (std::llabs(dx) == std::llabs(dy)) {
-            draw_diagonal(Pixels(bitmap), x1, y1, sign(dx), sign(dy), std::llabs(dx), colour, opacity, mode, aa);
+            draw_diagonal(Pixels(view), x1, y1, sign(dx), sign(dy), std::llabs(dx), colour, opacity, mode, aa);
         } else {
-            draw_sloped(Pixels(bitmap), x1, y1, x2, y2, colour, opacity, mode, aa);
+            draw_sloped(Pixels(view), x1, y1, x2, y2, colour, opacity, mode, aa);
         }
     }
 }

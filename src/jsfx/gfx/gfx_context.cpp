@@ -168,8 +168,13 @@ int32_t GfxContext::current_font_height() const {
     return fonts[current_font_index].height;
 }
 
-void GfxContext::flush_hq() {
-    if (hq.holds_coverage()) hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);
+const DrawStyle& GfxContext::cached_style(const Program& program, DrawStyleCache& cache) {
+    const DrawStyleInputs inputs{program.gfx_r, program.gfx_g, program.gfx_b,
+                                 program.gfx_a2, program.gfx_a, program.gfx_mode};
+    if (!cache.matches(inputs)) {
+        cache.store(inputs, {current_color(program), current_opacity(program), current_blend_mode(program)});
+    }
+    return cache.style();
 }
 
 uint32_t GfxContext::clear_color(double gfx_clear) {

@@ -75,6 +75,9 @@ public:
     // deferred clear when the bitmap is the framebuffer. Every built-in that
     // draws calls it on its target just before drawing.
     void touch_bitmap(Bitmap* bitmap, Program& program);
+    // The drawing style of the script's variables, through `cache`: converted
+    // only when a variable changed since the cache's last call.
+    static const DrawStyle& cached_style(const Program& program, DrawStyleCache& cache);
     // The bitmap gfx_dest names: the framebuffer below 0 (and above -2), an
     // image slot 0..1023 that holds an image, else null. A drawing call gets
     // the cache's one-pixel sink instead while a cache record runs that is
@@ -98,7 +101,9 @@ public:
     // Composites the pending anti-aliased fill into its target. Every other
     // operation on a bitmap calls it first, so the picture keeps the order
     // of the calls.
-    void flush_hq();
+    void flush_hq() {
+        if (hq.holds_coverage()) hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);
+    }
     // The one entry of every anti-aliased fill: the shape's coverage joins
     // the pending batch when target, colour, opacity and blend mode are the
     // batch's, else the batch is composited first. A null target or a shape
@@ -162,6 +167,8 @@ public:
     int32_t hq_mode = 0;
     // The style of the last anti-aliased fill and the variables it came from.
     DrawStyleCache hq_style;
+    // The style of the last exact line.
+    DrawStyleCache line_style;
 
 private:
     // trace_gfx_call's line, written without the check.
