@@ -122,7 +122,7 @@ void copy_run(uint32_t* pixels, int64_t n, uint32_t c, int32_t w) {
         _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(colour, scale(above)), scale(below)));
     }
 #endif
-    for (; i < n; ++i) pixels[i] = blend_copy<int32_t>(pixels[i], c, w);
+    for (; i < n; ++i) pixels[i] = blend_copy_pixel(pixels[i], c, w);
 }
 
 // Add at a weight w of 0..256 over a run: every byte gains the same

@@ -136,9 +136,12 @@ double gfx_rect(Program& program, int argc, double* const* args) {
     if (!target) return 0;
     const std::optional<PixelRect> rect = floored_rect(args);
     if (!rect) return 0;
-    begin_exact(program, target);
     const Style s = style_of(program);
-    if (flag(argc, args, 4, true)) {
+    const bool filled = flag(argc, args, 4, true);
+    program.gfx->flush_hq();
+    program.gfx->touch_bitmap(target, program,
+                              filled && fill_covers(*target, rect->x, rect->y, rect->w, rect->h, s.colour, s.opacity, s.mode));
+    if (filled) {
         fill_rect(*target, rect->x, rect->y, rect->w, rect->h, s.colour, s.opacity, s.mode);
     } else {
         draw_rect(*target, rect->x, rect->y, rect->w - 1, rect->h - 1, s.colour, s.opacity, s.mode);

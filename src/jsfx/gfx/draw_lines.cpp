@@ -56,6 +56,9 @@ int32_t to_int32(int64_t v) { return saturate_to_int32(static_cast<double>(v)); 
 
 int sign(int64_t v) { return v < 0 ? -1 : 1; }
 
+// Rows of fewer pixels are blended in place; longer ones go to the run blends.
+constexpr int32_t short_run = 8;
+
 // The target's pixels as the line loops address them, read once per line.
 struct Pixels {
     uint32_t* bits;
@@ -231,8 +234,13 @@ void draw_line(Bitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
 void draw_clipped_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                        float opacity, int mode, bool aa) {
     if (y1 == y2) {
-        const int32_t lo = std::min(x1, x2);
-        line_blend(colour, opacity, mode).apply_run(view.row(y1) + lo, std::max(x1, x2) - lo + 1);
+        const int32_t lo = std::min(x1, x2), n = std::max(x1, x2) - lo + 1;
+        const ColorBlend blend = line_blend(colour, opacity, mode);
+        uint32_t* p = view.row(y1) + lo;
+        if (n >= short_run) return blend.apply_run(p, n);
+        with_pixel_op(blend, [&](auto op) {
+            for (int32_t i = 0; i < n; ++i) p[i] = op(p[i]);
+        });
     } else if (x1 == x2) {
         const int32_t lo = std::min(y1, y2);
         uint32_t* p = view.row(lo) + x1;

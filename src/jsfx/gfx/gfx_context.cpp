@@ -110,11 +110,11 @@ void GfxContext::init_gfx_variables(Program& program) {
     vars_initialised = true;
 }
 
-void GfxContext::touch_bitmap(Bitmap* bitmap, Program& program) {
+void GfxContext::touch_bitmap(Bitmap* bitmap, Program& program, bool overwrites_all) {
     if (!bitmap) return;
     cache.count_drawing(bitmap);
     if (bitmap == &framebuffer && !framebuffer_cleared) {
-        if (program.gfx_clear > -1) clear_framebuffer(program);
+        if (program.gfx_clear > -1 && !overwrites_all) clear_framebuffer(program);
         framebuffer_cleared = true;
     }
 }

@@ -73,8 +73,10 @@ public:
     void init_gfx_variables(Program& program);
     // Counts a drawing call into the bitmap and performs the frame's
     // deferred clear when the bitmap is the framebuffer. Every built-in that
-    // draws calls it on its target just before drawing.
-    void touch_bitmap(Bitmap* bitmap, Program& program);
+    // draws calls it on its target just before drawing. A call that writes
+    // one word into every pixel without reading any (`overwrites_all`) makes
+    // the clear needless, and it is skipped.
+    void touch_bitmap(Bitmap* bitmap, Program& program, bool overwrites_all = false);
     // The drawing style of the script's variables, through `cache`: converted
     // only when a variable changed since the cache's last call.
     static const DrawStyle& cached_style(const Program& program, DrawStyleCache& cache);

@@ -24,6 +24,11 @@ void put_pixel(Bitmap& bitmap, int32_t x, int32_t y, uint32_t colour, float opac
 void fill_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
                int mode);
 
+// True when fill_rect with these arguments writes the colour word into every
+// pixel of the bitmap, whatever was there.
+bool fill_covers(const Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
+                 int mode);
+
 // Frames the (w + 1) by (h + 1) pixels between (x, y) and (x + w, y + h) with
 // horizontal and vertical lines; every pixel of the frame is blended once.
 void draw_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
