@@ -229,7 +229,8 @@ void aa_outline(int64_t cx, int64_t cy, float r, int32_t w, const PixelBox& box,
 
 void aa_fill(Bitmap& bitmap, int64_t cx, int64_t cy, float r, const WeightedBlend& rim, const ColorBlend& body) {
     const int32_t w = rim.call_weight();
-    auto plot = [&](int64_t x, int64_t y, int32_t weight) { rim.blend(bitmap, x, y, weight); };
+    const PixelView view = pixel_view(bitmap);
+    auto plot = [&](int64_t x, int64_t y, int32_t weight) { rim.blend(view, x, y, weight); };
     aa_axis_pixels(cx, cy, r, w, false, plot);
     fill_cross(bitmap, cx, cy, static_cast<int64_t>(r), body);
     const double rho = static_cast<double>(r) * static_cast<double>(r);
@@ -246,10 +247,11 @@ void draw_glyph(Bitmap& bitmap, const CircleGlyph& glyph, float cx, float cy, bo
     const int64_t left = circle_detail::to_extent(cx - glyph.radius);
     const int64_t top = circle_detail::to_extent(cy - glyph.radius);
     const int64_t w = blend.call_weight();
+    const PixelView view = pixel_view(bitmap);
     for (int32_t row = 0; row < glyph.size; ++row) {
         for (int32_t col = 0; col < glyph.size; ++col) {
             const int32_t v = glyph.coverage(col, row, filled);
-            if (v != 0) blend.blend(bitmap, left + col, top + row, static_cast<int32_t>(v * w / 256));
+            if (v != 0) blend.blend(view, left + col, top + row, static_cast<int32_t>(v * w / 256));
         }
     }
 }
@@ -305,7 +307,49 @@ std::vector<OutlinePixel>& outline_scratch() {
     return pixels;
 }
 
+namespace {
+
+// An outline pixel as one sortable word: row, then column, then the larger
+// magnitude of weight first, then the sign.
+constexpr int sign_bits = 1, magnitude_bits = 25, coord_bits = 18;
+constexpr int column_shift = sign_bits + magnitude_bits, row_shift = column_shift + coord_bits;
+constexpr int64_t coord_limit = int64_t{1} << coord_bits;
+constexpr int64_t magnitude_limit = int64_t{1} << magnitude_bits;
+
+bool packable(const OutlinePixel& p) {
+    return p.x >= 0 && p.x < coord_limit && p.y >= 0 && p.y < coord_limit && std::llabs(p.weight) < magnitude_limit;
+}
+
+uint64_t pack(const OutlinePixel& p) {
+    const uint64_t magnitude = static_cast<uint64_t>(magnitude_limit - 1 - std::llabs(p.weight));
+    return static_cast<uint64_t>(p.y) << row_shift | static_cast<uint64_t>(p.x) << column_shift |
+           magnitude << sign_bits | static_cast<uint64_t>(p.weight < 0);
+}
+
+OutlinePixel unpack(uint64_t key) {
+    const int64_t magnitude = magnitude_limit - 1 - static_cast<int64_t>((key >> sign_bits) & (magnitude_limit - 1));
+    return {static_cast<int64_t>((key >> column_shift) & (coord_limit - 1)), static_cast<int64_t>(key >> row_shift),
+            static_cast<int32_t>((key & 1) ? -magnitude : magnitude)};
+}
+
+}  // namespace
+
 void merge_outline(std::vector<OutlinePixel>& pixels) {
+    // Sorting words is much quicker than sorting the pixels by three keys.
+    if (std::all_of(pixels.begin(), pixels.end(), packable)) {
+        thread_local std::vector<uint64_t> keys;
+        keys.clear();
+        for (const OutlinePixel& p : pixels) keys.push_back(pack(p));
+        std::sort(keys.begin(), keys.end());
+        pixels.clear();
+        uint64_t last_place = ~uint64_t{0};
+        for (const uint64_t key : keys) {
+            if (key >> column_shift == last_place) continue;
+            last_place = key >> column_shift;
+            pixels.push_back(unpack(key));
+        }
+        return;
+    }
     std::sort(pixels.begin(), pixels.end(), [](const OutlinePixel& a, const OutlinePixel& b) {
         if (a.y != b.y) return a.y < b.y;
         if (a.x != b.x) return a.x < b.x;
@@ -320,7 +364,8 @@ void blend_outline(Bitmap& bitmap, const std::vector<OutlinePixel>& pixels, uint
                    bool aa) {
     if (aa) {
         const WeightedBlend blend(colour, w, mode);
-        for (const OutlinePixel& p : pixels) blend.blend(bitmap, p.x, p.y, p.weight);
+        const PixelView view = pixel_view(bitmap);
+        for (const OutlinePixel& p : pixels) blend.blend(view, p.x, p.y, p.weight);
     } else {
         const ColorBlend blend = constant_blend(colour, w, mode);
         for (const OutlinePixel& p : pixels) blend_point(bitmap, p.x, p.y, blend);

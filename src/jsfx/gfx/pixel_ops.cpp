@@ -109,12 +109,4 @@ WeightedBlend::WeightedBlend(uint32_t colour, int32_t call_weight, int mode)
     draws_ = constant_blend(colour, call_weight, mode).draws();
 }
 
-void WeightedBlend::blend(Bitmap& bitmap, int64_t x, int64_t y, int32_t pixel_weight) const {
-    if (!draws_ || !inside(bitmap, x, y)) return;
-    uint32_t& p = bitmap.row(static_cast<int32_t>(y))[x];
-    p = mode_ == blend_mode::copy && pixel_weight >= 0 && pixel_weight <= 256
-            ? blend_copy_pixel(p, colour_, pixel_weight)
-            : blend_pixel(p, colour_, pixel_weight, mode_);
-}
-
 }  // namespace jsfx

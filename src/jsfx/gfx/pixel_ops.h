@@ -53,7 +53,20 @@ public:
 
     bool draws() const { return draws_; }
     int32_t call_weight() const { return weight_; }
-    void blend(Bitmap& bitmap, int64_t x, int64_t y, int32_t pixel_weight) const;
+    void blend(Bitmap& bitmap, int64_t x, int64_t y, int32_t pixel_weight) const {
+        blend(pixel_view(bitmap), x, y, pixel_weight);
+    }
+    // The same on a view read once for many pixels.
+    void blend(const PixelView& view, int64_t x, int64_t y, int32_t pixel_weight) const {
+        if (!draws_ || static_cast<uint64_t>(x) >= static_cast<uint64_t>(view.width) ||
+            static_cast<uint64_t>(y) >= static_cast<uint64_t>(view.height)) {
+            return;
+        }
+        uint32_t& p = view.row(y)[x];
+        p = mode_ == blend_mode::copy && pixel_weight >= 0 && pixel_weight <= 256
+                ? blend_copy_pixel(p, colour_, pixel_weight)
+                : blend_pixel(p, colour_, pixel_weight, mode_);
+    }
 
 private:
     uint32_t colour_;
