@@ -310,20 +310,8 @@ void ColorBlend::apply_run(uint32_t* pixels, int64_t n) const {
     if (!done) blend_each(pixels, n, [this](uint32_t d) { return apply(d); });
 }
 
-namespace {
-
-bool known_mode(int mode) { return (mode & blend_mode::mode_mask) <= blend_mode::hsv_adjust; }
-bool is_copy(int mode) { return (mode & blend_mode::mode_mask) == blend_mode::copy; }
-
-// The gates every dispatch applies to its single weight.
-ColorBlend gated_general(uint32_t colour, int32_t w, int mode) {
-    if (w == 0 || (is_copy(mode) && w < 0)) return {};
-    return {ColorBlend::Kind::general, colour, w, mode & blend_mode::mode_mask};
-}
-
-}  // namespace
-
 ColorBlend fill_blend(uint32_t colour, int32_t w, int mode) {
+    using namespace blend_detail;
     if (!known_mode(mode)) return {};
     if (is_copy(mode)) {
         switch (w) {
@@ -335,24 +323,6 @@ ColorBlend fill_blend(uint32_t colour, int32_t w, int mode) {
         }
     }
     return gated_general(colour, w, mode);
-}
-
-ColorBlend constant_blend(uint32_t colour, int32_t w, int mode) {
-    if (!known_mode(mode)) return {};
-    if (is_copy(mode) && w == 256) return {ColorBlend::Kind::clobber, colour, w, 0};
-    if (is_copy(mode) && w == 128) return {ColorBlend::Kind::average, colour, w, 0};
-    return gated_general(colour, w, mode);
-}
-
-ColorBlend line_blend(uint32_t colour, float opacity, int mode) {
-    if (!known_mode(mode)) return {};
-    if (is_copy(mode)) {
-        if (opacity == 1.0f) return {ColorBlend::Kind::clobber, colour, 256, 0};
-        if (opacity == 0.5f) return {ColorBlend::Kind::half, colour, 128, 0};
-        if (opacity == 0.25f) return {ColorBlend::Kind::quarter, colour, 64, 0};
-        if (opacity == 0.75f) return {ColorBlend::Kind::three_quarter, colour, 192, 0};
-    }
-    return constant_blend(colour, alpha_weight(opacity), mode);
 }
 
 uint32_t BlitBlend::apply(uint32_t dst, uint32_t src) const {
@@ -367,6 +337,7 @@ uint32_t BlitBlend::apply(uint32_t dst, uint32_t src) const {
 }
 
 BlitBlend blit_blend(float opacity, int mode) {
+    using namespace blend_detail;
     if (!known_mode(mode)) return {};
     const bool source_alpha = (mode & blend_mode::use_source_alpha) != 0;
     const int m = mode & blend_mode::mode_mask;

@@ -165,6 +165,19 @@ void with_weighted_op(uint32_t colour, int mode, int32_t max_weight, Body&& body
     body([colour, mode](uint32_t d, int32_t w) { return blend_pixel(d, colour, w, mode); });
 }
 
+namespace blend_detail {
+
+inline bool known_mode(int mode) { return (mode & blend_mode::mode_mask) <= blend_mode::hsv_adjust; }
+inline bool is_copy(int mode) { return (mode & blend_mode::mode_mask) == blend_mode::copy; }
+
+// The gates every dispatch applies to its single weight.
+inline ColorBlend gated_general(uint32_t colour, int32_t w, int mode) {
+    if (w == 0 || (is_copy(mode) && w < 0)) return {};
+    return {ColorBlend::Kind::general, colour, w, mode & blend_mode::mode_mask};
+}
+
+}  // namespace blend_detail
+
 // Rectangle fills and single pixels: copy at weight 256, 128, 64 or 192 takes
 // the exact shortcut; otherwise nothing at weight 0 (or at a weight below 0 in
 // copy mode), else the general formula.
@@ -173,12 +186,28 @@ ColorBlend fill_blend(uint32_t colour, int32_t w, int mode);
 // Calls that apply one weight to every pixel through the plain dispatch
 // (polygons, circles and lines without anti-aliasing): copy at 256 writes the
 // colour, at 128 averages, otherwise the general formula; same gates as above.
-ColorBlend constant_blend(uint32_t colour, int32_t w, int mode);
+inline ColorBlend constant_blend(uint32_t colour, int32_t w, int mode) {
+    using namespace blend_detail;
+    if (!known_mode(mode)) return {};
+    if (is_copy(mode) && w == 256) return {ColorBlend::Kind::clobber, colour, w, 0};
+    if (is_copy(mode) && w == 128) return {ColorBlend::Kind::average, colour, w, 0};
+    return gated_general(colour, w, mode);
+}
 
 // Horizontal and vertical lines (and so rectangle frames): in copy mode an
 // opacity of exactly 1, 0.5, 0.25 or 0.75 takes the matching shortcut,
 // everything else goes through constant_blend.
-ColorBlend line_blend(uint32_t colour, float opacity, int mode);
+inline ColorBlend line_blend(uint32_t colour, float opacity, int mode) {
+    using namespace blend_detail;
+    if (!known_mode(mode)) return {};
+    if (is_copy(mode)) {
+        if (opacity == 1.0f) return {ColorBlend::Kind::clobber, colour, 256, 0};
+        if (opacity == 0.5f) return {ColorBlend::Kind::half, colour, 128, 0};
+        if (opacity == 0.25f) return {ColorBlend::Kind::quarter, colour, 64, 0};
+        if (opacity == 0.75f) return {ColorBlend::Kind::three_quarter, colour, 192, 0};
+    }
+    return constant_blend(colour, alpha_weight(opacity), mode);
+}
 
 // How a blit combines each destination pixel with its source pixel.
 struct BlitBlend {

@@ -110,13 +110,9 @@ void GfxContext::init_gfx_variables(Program& program) {
     vars_initialised = true;
 }
 
-void GfxContext::touch_bitmap(Bitmap* bitmap, Program& program, bool overwrites_all) {
-    if (!bitmap) return;
-    cache.count_drawing(bitmap);
-    if (bitmap == &framebuffer && !framebuffer_cleared) {
-        if (program.gfx_clear > -1 && !overwrites_all) clear_framebuffer(program);
-        framebuffer_cleared = true;
-    }
+void GfxContext::first_framebuffer_drawing(const Program& program, bool overwrites_all) {
+    if (program.gfx_clear > -1 && !overwrites_all) clear_framebuffer(program);
+    framebuffer_cleared = true;
 }
 
 Bitmap* GfxContext::dest_bitmap(Program& program, bool drawing) {
@@ -166,15 +162,6 @@ CachedFont* GfxContext::current_font() const {
 int32_t GfxContext::current_font_height() const {
     if (current_font_index < 0 || current_font_index >= font_count) return 0;
     return fonts[current_font_index].height;
-}
-
-const DrawStyle& GfxContext::cached_style(const Program& program, DrawStyleCache& cache) {
-    const DrawStyleInputs inputs{program.gfx_r, program.gfx_g, program.gfx_b,
-                                 program.gfx_a2, program.gfx_a, program.gfx_mode};
-    if (!cache.matches(inputs)) {
-        cache.store(inputs, {current_color(program), current_opacity(program), current_blend_mode(program)});
-    }
-    return cache.style();
 }
 
 uint32_t GfxContext::clear_color(double gfx_clear) {

@@ -29,6 +29,7 @@
 #include "jsfx/gfx/font_slot.h"
 #include "jsfx/gfx/hq_accumulator.h"
 #include "jsfx/gfx/hq_shapes.h"
+#include "jsfx/program.h"
 
 namespace jsfx {
 
@@ -76,10 +77,21 @@ public:
     // draws calls it on its target just before drawing. A call that writes
     // one word into every pixel without reading any (`overwrites_all`) makes
     // the clear needless, and it is skipped.
-    void touch_bitmap(Bitmap* bitmap, Program& program, bool overwrites_all = false);
+    void touch_bitmap(Bitmap* bitmap, Program& program, bool overwrites_all = false) {
+        if (!bitmap) return;
+        cache.count_drawing(bitmap);
+        if (bitmap == &framebuffer && !framebuffer_cleared) first_framebuffer_drawing(program, overwrites_all);
+    }
     // The drawing style of the script's variables, through `cache`: converted
     // only when a variable changed since the cache's last call.
-    static const DrawStyle& cached_style(const Program& program, DrawStyleCache& cache);
+    static const DrawStyle& cached_style(const Program& program, DrawStyleCache& cache) {
+        const DrawStyleInputs inputs{program.gfx_r, program.gfx_g, program.gfx_b,
+                                     program.gfx_a2, program.gfx_a, program.gfx_mode};
+        if (!cache.matches(inputs)) {
+            cache.store(inputs, {current_color(program), current_opacity(program), current_blend_mode(program)});
+        }
+        return cache.style();
+    }
     // The bitmap gfx_dest names: the framebuffer below 0 (and above -2), an
     // image slot 0..1023 that holds an image, else null. A drawing call gets
     // the cache's one-pixel sink instead while a cache record runs that is
@@ -176,6 +188,8 @@ private:
     // trace_gfx_call's line, written without the check.
     static void write_gfx_call(const char* name, int argc, double* const* args, const Program& program);
     void clear_framebuffer(const Program& program);
+    // touch_bitmap's deferred clear.
+    void first_framebuffer_drawing(const Program& program, bool overwrites_all);
 };
 
 }  // namespace jsfx
