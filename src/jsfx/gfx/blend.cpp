@@ -14,10 +14,6 @@ namespace jsfx {
 
 namespace {
 
-// Weights are limited so that every product below fits in 64 bits; an
-// opacity that large saturates every channel anyway.
-constexpr double max_weight = 16777216.0;
-
 constexpr int sat(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); }
 
 // Applies op(d, s) to the four channels of two pixels, computing in T.
@@ -178,14 +174,6 @@ namespace {
 constexpr int64_t inverse(int i) { return i == 0 ? 0 : 65536 / i - 1; }
 
 }  // namespace
-
-int32_t alpha_weight(float opacity) {
-    const double v = 256.0 * static_cast<double>(opacity);
-    if (v != v) return 0;
-    if (v >= max_weight) return static_cast<int32_t>(max_weight);
-    if (v <= -max_weight) return -static_cast<int32_t>(max_weight);
-    return static_cast<int32_t>(v);
-}
 
 float to_opacity(double opacity) { return to_float(opacity); }
 

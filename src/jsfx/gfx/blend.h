@@ -37,8 +37,18 @@ constexpr int pixel_r(uint32_t p) { return static_cast<int>((p >> 16) & 255); }
 constexpr int pixel_g(uint32_t p) { return static_cast<int>((p >> 8) & 255); }
 constexpr int pixel_b(uint32_t p) { return static_cast<int>(p & 255); }
 
+// Weights are limited so that every product of the blend formulas fits in
+// 64 bits; an opacity that large saturates every channel anyway.
+inline constexpr double max_weight = 16777216.0;
+
 // trunc(256 * opacity), saturated to +-2^24; NaN gives 0 (draws nothing).
-int32_t alpha_weight(float opacity);
+inline int32_t alpha_weight(float opacity) {
+    const double v = 256.0 * static_cast<double>(opacity);
+    if (v != v) return 0;
+    if (v >= max_weight) return static_cast<int32_t>(max_weight);
+    if (v <= -max_weight) return -static_cast<int32_t>(max_weight);
+    return static_cast<int32_t>(v);
+}
 
 // A script opacity (such as gfx_a) as the float the drawing calls take;
 // magnitudes beyond the float range become infinities instead of undefined.

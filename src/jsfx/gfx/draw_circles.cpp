@@ -123,37 +123,38 @@ void plain_outline(int64_t cx, int64_t cy, int64_t radius, const PixelBox& box, 
 }
 
 // Rows lo..hi of column x, or columns lo..hi of row y; nothing when lo > hi.
-void column_span(Bitmap& bitmap, int64_t x, int64_t lo, int64_t hi, const ColorBlend& blend) {
-    if (lo <= hi) blend_column(bitmap, x, lo, hi, blend);
+void column_span(const PixelView& view, int64_t x, int64_t lo, int64_t hi, const ColorBlend& blend) {
+    if (lo <= hi) blend_column(view, x, lo, hi, blend);
 }
-void row_span(Bitmap& bitmap, int64_t lo, int64_t hi, int64_t y, const ColorBlend& blend) {
-    if (lo <= hi) blend_row(bitmap, lo, hi, y, blend);
+void row_span(const PixelView& view, int64_t lo, int64_t hi, int64_t y, const ColorBlend& blend) {
+    if (lo <= hi) blend_row(view, lo, hi, y, blend);
 }
 
 // The spans of a filled circle at step x with height y: the columns cx +- x
 // outside the band |dy| <= x, and the rows cy +- x out to y.
-void fill_step_spans(Bitmap& bitmap, int64_t cx, int64_t cy, int64_t x, int64_t y, const ColorBlend& blend) {
+void fill_step_spans(const PixelView& view, int64_t cx, int64_t cy, int64_t x, int64_t y, const ColorBlend& blend) {
     for (int64_t col : {cx - x, cx + x}) {
-        column_span(bitmap, col, cy - y, cy - x - 1, blend);
-        column_span(bitmap, col, cy + x + 1, cy + y, blend);
+        column_span(view, col, cy - y, cy - x - 1, blend);
+        column_span(view, col, cy + x + 1, cy + y, blend);
     }
     for (int64_t row : {cy - x, cy + x}) {
-        row_span(bitmap, cx - y, cx - x, row, blend);
-        row_span(bitmap, cx + x, cx + y, row, blend);
+        row_span(view, cx - y, cx - x, row, blend);
+        row_span(view, cx + x, cx + y, row, blend);
     }
 }
 
 // The centre column and row out to y.
-void fill_cross(Bitmap& bitmap, int64_t cx, int64_t cy, int64_t y, const ColorBlend& blend) {
-    column_span(bitmap, cx, cy - y, cy - 1, blend);
-    column_span(bitmap, cx, cy + 1, cy + y, blend);
-    row_span(bitmap, cx - y, cx + y, cy, blend);
+void fill_cross(const PixelView& view, int64_t cx, int64_t cy, int64_t y, const ColorBlend& blend) {
+    column_span(view, cx, cy - y, cy - 1, blend);
+    column_span(view, cx, cy + 1, cy + y, blend);
+    row_span(view, cx - y, cx + y, cy, blend);
 }
 
 void plain_fill(Bitmap& bitmap, int64_t cx, int64_t cy, int64_t radius, const ColorBlend& blend) {
-    fill_cross(bitmap, cx, cy, radius, blend);
+    const PixelView view = pixel_view(bitmap);
+    fill_cross(view, cx, cy, radius, blend);
     for_each_visible_step(cx, cy, bitmap_box(bitmap), 1, plain_step_end(radius) - 1,
-                          [&](int64_t x) { fill_step_spans(bitmap, cx, cy, x, step_y(radius, x), blend); });
+                          [&](int64_t x) { fill_step_spans(view, cx, cy, x, step_y(radius, x), blend); });
 }
 
 // ---- Circles with anti-aliasing ----------------------------------------
@@ -232,12 +233,12 @@ void aa_fill(Bitmap& bitmap, int64_t cx, int64_t cy, float r, const WeightedBlen
     const PixelView view = pixel_view(bitmap);
     auto plot = [&](int64_t x, int64_t y, int32_t weight) { rim.blend(view, x, y, weight); };
     aa_axis_pixels(cx, cy, r, w, false, plot);
-    fill_cross(bitmap, cx, cy, static_cast<int64_t>(r), body);
+    fill_cross(view, cx, cy, static_cast<int64_t>(r), body);
     const double rho = static_cast<double>(r) * static_cast<double>(r);
     for_each_visible_step(cx, cy, bitmap_box(bitmap), 1, aa_step_end(rho) - 1, [&](int64_t x) {
         const AaStep s = aa_step(rho, x, w);
         aa_outer_pixels(cx, cy, x, s, plot);
-        fill_step_spans(bitmap, cx, cy, x, s.y, body);
+        fill_step_spans(view, cx, cy, x, s.y, body);
     });
 }
 

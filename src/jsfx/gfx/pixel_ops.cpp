@@ -72,21 +72,21 @@ void blend_point(Bitmap& bitmap, int64_t x, int64_t y, const ColorBlend& blend) 
     p = blend.apply(p);
 }
 
-void blend_row(Bitmap& bitmap, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend) {
-    if (!blend.draws() || y < 0 || y >= bitmap.height()) return;
+void blend_row(const PixelView& view, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend) {
+    if (!blend.draws() || y < 0 || y >= view.height) return;
     const int64_t lo = std::max<int64_t>(std::min(x0, x1), 0);
-    const int64_t hi = std::min<int64_t>(std::max(x0, x1), bitmap.width() - 1);
+    const int64_t hi = std::min<int64_t>(std::max(x0, x1), view.width - 1);
     if (lo > hi) return;
-    blend.apply_run(bitmap.row(static_cast<int32_t>(y)) + lo, hi - lo + 1);
+    blend.apply_run(view.row(y) + lo, hi - lo + 1);
 }
 
-void blend_column(Bitmap& bitmap, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend) {
-    if (!blend.draws() || x < 0 || x >= bitmap.width()) return;
+void blend_column(const PixelView& view, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend) {
+    if (!blend.draws() || x < 0 || x >= view.width) return;
     const int64_t lo = std::max<int64_t>(std::min(y0, y1), 0);
-    const int64_t hi = std::min<int64_t>(std::max(y0, y1), bitmap.height() - 1);
+    const int64_t hi = std::min<int64_t>(std::max(y0, y1), view.height - 1);
     if (lo > hi) return;
-    const std::ptrdiff_t span = bitmap.row_span();
-    uint32_t* p = bitmap.row(static_cast<int32_t>(lo)) + x;
+    const std::ptrdiff_t span = view.span;
+    uint32_t* p = view.row(lo) + x;
     with_pixel_op(blend, [&](auto op) {
         for (int64_t n = hi - lo + 1; n > 0; --n, p += span) *p = op(*p);
     });

@@ -38,9 +38,15 @@ void draw_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint3
 void blend_point(Bitmap& bitmap, int64_t x, int64_t y, const ColorBlend& blend);
 
 // Blends columns x0..x1 of row y (either order, inclusive), clipped.
-void blend_row(Bitmap& bitmap, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend);
+void blend_row(const PixelView& view, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend);
+inline void blend_row(Bitmap& bitmap, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend) {
+    blend_row(pixel_view(bitmap), x0, x1, y, blend);
+}
 // Blends rows y0..y1 of column x (either order, inclusive), clipped.
-void blend_column(Bitmap& bitmap, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend);
+void blend_column(const PixelView& view, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend);
+inline void blend_column(Bitmap& bitmap, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend) {
+    blend_column(pixel_view(bitmap), x, y0, y1, blend);
+}
 
 // Calls whose weight varies from pixel to pixel (anti-aliased lines and
 // circles, glyph cells, gradients): the call's weight passes the gates of
