@@ -115,21 +115,13 @@ void GfxContext::first_framebuffer_drawing(const Program& program, bool overwrit
     framebuffer_cleared = true;
 }
 
-Bitmap* GfxContext::dest_bitmap(Program& program, bool drawing) {
-    const double dest = program.gfx_dest;
-    if (!(dest > -2)) return nullptr;
-    Bitmap* target = nullptr;
-    if (dest < 0) {
-        target = &framebuffer;
-    } else {
-        const int32_t slot = saturate_to_int32(dest);
-        if (slot >= image_count || !images[slot]) return nullptr;
-        target = images[slot].get();
-    }
+Bitmap* GfxContext::image_dest(double dest, bool drawing) {
+    const int32_t slot = saturate_to_int32(dest);
+    if (slot >= image_count || !images[slot]) return nullptr;
     if (drawing) {
-        if (Bitmap* sink = cache.drawing_sink(target == &framebuffer)) target = sink;
+        if (Bitmap* sink = cache.drawing_sink(false)) return sink;
     }
-    return target;
+    return images[slot].get();
 }
 
 uint32_t GfxContext::current_color(const Program& program) {

@@ -97,7 +97,15 @@ public:
     // the cache's one-pixel sink instead while a cache record runs that is
     // not live, and in place of the framebuffer while a restored region
     // replays its image drawing.
-    Bitmap* dest_bitmap(Program& program, bool drawing);
+    Bitmap* dest_bitmap(Program& program, bool drawing) {
+        const double dest = program.gfx_dest;
+        if (!(dest > -2)) return nullptr;
+        if (dest >= 0) return image_dest(dest, drawing);
+        if (drawing) {
+            if (Bitmap* sink = cache.drawing_sink(true)) return sink;
+        }
+        return &framebuffer;
+    }
     // The drawing colour gfx_r, gfx_g, gfx_b with gfx_a2 as alpha, each
     // truncated to 0..255.
     static uint32_t current_color(const Program& program);
@@ -188,6 +196,8 @@ private:
     // trace_gfx_call's line, written without the check.
     static void write_gfx_call(const char* name, int argc, double* const* args, const Program& program);
     void clear_framebuffer(const Program& program);
+    // dest_bitmap of an image slot (gfx_dest 0 or above).
+    Bitmap* image_dest(double dest, bool drawing);
     // touch_bitmap's deferred clear.
     void first_framebuffer_drawing(const Program& program, bool overwrites_all);
 };
