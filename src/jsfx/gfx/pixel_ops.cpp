@@ -54,8 +54,9 @@ void fill_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint3
                int mode) {
     const ClippedFill fill = clip_fill(bitmap, x, y, w, h, colour, opacity, mode);
     if (!fill.blend.draws()) return;
+    const PixelView view = pixel_view(bitmap);
     for (int64_t row = fill.top; row < fill.top + fill.height; ++row) {
-        fill.blend.apply_run(bitmap.row(static_cast<int32_t>(row)) + fill.left, fill.width);
+        fill.blend.apply_run(view.row(row) + fill.left, fill.width);
     }
 }
 
