@@ -1,8 +1,8 @@
 // Cost of one full editor frame (begin_frame, @gfx, end_frame) with eight
 // hits on the hit display and the pointer over it, at the design size
 // (550 x 440) and on a high-density display (1100 x 880, scale 2). Goals:
-// median at most 2 ms and 6 ms, and no heap allocation in a frame after the
-// first (the counter allocs_per_frame).
+// at most 0.35 ms and 1.0 ms per frame, and no heap allocation in a frame
+// after the first (the counter allocs_per_frame).
 #include <benchmark/benchmark.h>
 
 #include <atomic>

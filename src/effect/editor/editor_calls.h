@@ -10,7 +10,7 @@ namespace jsfx::editor {
 inline double select_font(Program& p, double slot) { return script::call(gfx_setfont, p, slot); }
 
 inline void line(Program& p, double x1, double y1, double x2, double y2, double aa = 1) {
-    script::call(gfx_line, p, x1, y1, x2, y2, aa);
+    gfx_line_values(p, x1, y1, x2, y2, aa);
 }
 
 // The text of a {English, Russian} pair for help language `lang`.

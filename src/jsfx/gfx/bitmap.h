@@ -3,6 +3,7 @@
 // on a little-endian machine the bytes in memory are B, G, R, A). Row 0 is the
 // top row; pixel (x, y) is word y * row_span() + x from bits(). Drawing never
 // touches the padding at the end of a row.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +35,22 @@ public:
     }
     bool empty() const { return width() < 1 || height() < 1; }
 };
+
+// A bitmap's pixels and size, read once for a run of pixel work (a bitmap's
+// accessors are virtual). Valid until the bitmap is resized.
+struct PixelView {
+    uint32_t* bits;
+    std::ptrdiff_t span;
+    int32_t width, height;
+
+    uint32_t* row(int64_t y) const { return bits + y * span; }
+};
+
+// B is Bitmap, or a final bitmap type whose accessors then need no dispatch.
+template <class B>
+PixelView pixel_view(B& bitmap) {
+    return {bitmap.bits(), bitmap.row_span(), bitmap.width(), bitmap.height()};
+}
 
 // A bitmap that owns its pixels. Rows are padded to a multiple of
 // `row_alignment` pixels. Every resize that changes the size leaves all pixels

@@ -14,13 +14,6 @@ namespace jsfx {
 
 namespace {
 
-// Weights are limited so that every product below fits in 64 bits; an
-// opacity that large saturates every channel anyway.
-constexpr double max_weight = 16777216.0;
-
-constexpr uint32_t low7 = 0x7F7F7F7Fu;
-constexpr uint32_t low6 = 0x3F3F3F3Fu;
-
 constexpr int sat(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v); }
 
 // Applies op(d, s) to the four channels of two pixels, computing in T.
@@ -125,7 +118,7 @@ void copy_run(uint32_t* pixels, int64_t n, uint32_t c, int32_t w) {
         _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(colour, scale(above)), scale(below)));
     }
 #endif
-    for (; i < n; ++i) pixels[i] = blend_copy<int32_t>(pixels[i], c, w);
+    for (; i < n; ++i) pixels[i] = blend_copy_pixel(pixels[i], c, w);
 }
 
 // Add at a weight w of 0..256 over a run: every byte gains the same
@@ -182,27 +175,7 @@ constexpr int64_t inverse(int i) { return i == 0 ? 0 : 65536 / i - 1; }
 
 }  // namespace
 
-int32_t alpha_weight(float opacity) {
-    const double v = 256.0 * static_cast<double>(opacity);
-    if (v != v) return 0;
-    if (v >= max_weight) return static_cast<int32_t>(max_weight);
-    if (v <= -max_weight) return -static_cast<int32_t>(max_weight);
-    return static_cast<int32_t>(v);
-}
-
 float to_opacity(double opacity) { return to_float(opacity); }
-
-uint32_t blend_half(uint32_t dst, uint32_t src) { return ((dst >> 1) & low7) + ((src >> 1) & low7); }
-
-uint32_t blend_quarter(uint32_t dst, uint32_t src) {
-    return ((dst >> 1) & low7) + ((dst >> 2) & low6) + ((src >> 2) & low6);
-}
-
-uint32_t blend_three_quarter(uint32_t dst, uint32_t src) {
-    return ((dst >> 2) & low6) + ((src >> 1) & low7) + ((src >> 2) & low6);
-}
-
-uint32_t blend_average(uint32_t dst, uint32_t src) { return (dst & src) + (((dst ^ src) >> 1) & low7); }
 
 Hsv rgb_to_hsv(int r, int g, int b) {
     int v, offset, spread, diff;
@@ -325,20 +298,8 @@ void ColorBlend::apply_run(uint32_t* pixels, int64_t n) const {
     if (!done) blend_each(pixels, n, [this](uint32_t d) { return apply(d); });
 }
 
-namespace {
-
-bool known_mode(int mode) { return (mode & blend_mode::mode_mask) <= blend_mode::hsv_adjust; }
-bool is_copy(int mode) { return (mode & blend_mode::mode_mask) == blend_mode::copy; }
-
-// The gates every dispatch applies to its single weight.
-ColorBlend gated_general(uint32_t colour, int32_t w, int mode) {
-    if (w == 0 || (is_copy(mode) && w < 0)) return {};
-    return {ColorBlend::Kind::general, colour, w, mode & blend_mode::mode_mask};
-}
-
-}  // namespace
-
 ColorBlend fill_blend(uint32_t colour, int32_t w, int mode) {
+    using namespace blend_detail;
     if (!known_mode(mode)) return {};
     if (is_copy(mode)) {
         switch (w) {
@@ -350,24 +311,6 @@ ColorBlend fill_blend(uint32_t colour, int32_t w, int mode) {
         }
     }
     return gated_general(colour, w, mode);
-}
-
-ColorBlend constant_blend(uint32_t colour, int32_t w, int mode) {
-    if (!known_mode(mode)) return {};
-    if (is_copy(mode) && w == 256) return {ColorBlend::Kind::clobber, colour, w, 0};
-    if (is_copy(mode) && w == 128) return {ColorBlend::Kind::average, colour, w, 0};
-    return gated_general(colour, w, mode);
-}
-
-ColorBlend line_blend(uint32_t colour, float opacity, int mode) {
-    if (!known_mode(mode)) return {};
-    if (is_copy(mode)) {
-        if (opacity == 1.0f) return {ColorBlend::Kind::clobber, colour, 256, 0};
-        if (opacity == 0.5f) return {ColorBlend::Kind::half, colour, 128, 0};
-        if (opacity == 0.25f) return {ColorBlend::Kind::quarter, colour, 64, 0};
-        if (opacity == 0.75f) return {ColorBlend::Kind::three_quarter, colour, 192, 0};
-    }
-    return constant_blend(colour, alpha_weight(opacity), mode);
 }
 
 uint32_t BlitBlend::apply(uint32_t dst, uint32_t src) const {
@@ -382,6 +325,7 @@ uint32_t BlitBlend::apply(uint32_t dst, uint32_t src) const {
 }
 
 BlitBlend blit_blend(float opacity, int mode) {
+    using namespace blend_detail;
     if (!known_mode(mode)) return {};
     const bool source_alpha = (mode & blend_mode::use_source_alpha) != 0;
     const int m = mode & blend_mode::mode_mask;

@@ -37,8 +37,18 @@ constexpr int pixel_r(uint32_t p) { return static_cast<int>((p >> 16) & 255); }
 constexpr int pixel_g(uint32_t p) { return static_cast<int>((p >> 8) & 255); }
 constexpr int pixel_b(uint32_t p) { return static_cast<int>(p & 255); }
 
+// Weights are limited so that every product of the blend formulas fits in
+// 64 bits; an opacity that large saturates every channel anyway.
+inline constexpr double max_weight = 16777216.0;
+
 // trunc(256 * opacity), saturated to +-2^24; NaN gives 0 (draws nothing).
-int32_t alpha_weight(float opacity);
+inline int32_t alpha_weight(float opacity) {
+    const double v = 256.0 * static_cast<double>(opacity);
+    if (v != v) return 0;
+    if (v >= max_weight) return static_cast<int32_t>(max_weight);
+    if (v <= -max_weight) return -static_cast<int32_t>(max_weight);
+    return static_cast<int32_t>(v);
+}
 
 // A script opacity (such as gfx_a) as the float the drawing calls take;
 // magnitudes beyond the float range become infinities instead of undefined.
@@ -47,10 +57,25 @@ float to_opacity(double opacity);
 // The copy shortcuts used at the exact weights 256, 128, 64 and 192. They
 // halve and quarter each channel separately and so lose low bits
 // (0xFF at one half over 0xFF gives 0xFE).
-uint32_t blend_half(uint32_t dst, uint32_t src);           // dst/2 + src/2
-uint32_t blend_quarter(uint32_t dst, uint32_t src);        // dst/2 + dst/4 + src/4
-uint32_t blend_three_quarter(uint32_t dst, uint32_t src);  // dst/4 + src/2 + src/4
-uint32_t blend_average(uint32_t dst, uint32_t src);        // (dst + src) >> 1 per channel
+namespace channel_mask {
+inline constexpr uint32_t low7 = 0x7F7F7F7Fu;
+inline constexpr uint32_t low6 = 0x3F3F3F3Fu;
+}  // namespace channel_mask
+
+// dst/2 + src/2
+inline uint32_t blend_half(uint32_t dst, uint32_t src) {
+    return ((dst >> 1) & channel_mask::low7) + ((src >> 1) & channel_mask::low7);
+}
+// dst/2 + dst/4 + src/4
+inline uint32_t blend_quarter(uint32_t dst, uint32_t src) {
+    return ((dst >> 1) & channel_mask::low7) + ((dst >> 2) & channel_mask::low6) + ((src >> 2) & channel_mask::low6);
+}
+// dst/4 + src/2 + src/4
+inline uint32_t blend_three_quarter(uint32_t dst, uint32_t src) {
+    return ((dst >> 2) & channel_mask::low6) + ((src >> 1) & channel_mask::low7) + ((src >> 2) & channel_mask::low6);
+}
+// (dst + src) >> 1 per channel
+inline uint32_t blend_average(uint32_t dst, uint32_t src) { return (dst & src) + (((dst ^ src) >> 1) & channel_mask::low7); }
 
 // One pixel blended with the colour at weight w in the mode's low byte, by the
 // general formula of each mode (copy: s + (d - s) * (256 - w) / 256).
@@ -116,6 +141,53 @@ struct ColorBlend {
     void apply_run(uint32_t* pixels, int64_t n) const;
 };
 
+// Runs `body(op)` with the blend's per-pixel operation, op(dst) -> pixel,
+// picked once: loops over many pixels then inline the shortcut or formula
+// instead of dispatching pixel by pixel. Nothing for a blend that draws
+// nothing.
+template <class Body>
+void with_pixel_op(const ColorBlend& blend, Body&& body) {
+    const uint32_t c = blend.colour;
+    switch (blend.kind) {
+    case ColorBlend::Kind::none: return;
+    case ColorBlend::Kind::clobber: return body([c](uint32_t) { return c; });
+    case ColorBlend::Kind::average: return body([c](uint32_t d) { return blend_average(d, c); });
+    case ColorBlend::Kind::half: return body([c](uint32_t d) { return blend_half(d, c); });
+    case ColorBlend::Kind::quarter: return body([c](uint32_t d) { return blend_quarter(d, c); });
+    case ColorBlend::Kind::three_quarter: return body([c](uint32_t d) { return blend_three_quarter(d, c); });
+    case ColorBlend::Kind::general: break;
+    }
+    const int32_t w = blend.weight;
+    if ((blend.mode & blend_mode::mode_mask) == blend_mode::copy && w >= 0 && w <= 256) {
+        return body([c, w](uint32_t d) { return blend_copy_pixel(d, c, w); });
+    }
+    const int mode = blend.mode;
+    body([c, w, mode](uint32_t d) { return blend_pixel(d, c, w, mode); });
+}
+
+// Runs `body(op)` with op(dst, w) -> pixel blending the colour at a weight
+// that varies from pixel to pixel, none above `max_weight`, picked once.
+template <class Body>
+void with_weighted_op(uint32_t colour, int mode, int32_t max_weight, Body&& body) {
+    if ((mode & blend_mode::mode_mask) == blend_mode::copy && max_weight <= 256) {
+        return body([colour](uint32_t d, int32_t w) { return blend_copy_pixel(d, colour, w); });
+    }
+    body([colour, mode](uint32_t d, int32_t w) { return blend_pixel(d, colour, w, mode); });
+}
+
+namespace blend_detail {
+
+inline bool known_mode(int mode) { return (mode & blend_mode::mode_mask) <= blend_mode::hsv_adjust; }
+inline bool is_copy(int mode) { return (mode & blend_mode::mode_mask) == blend_mode::copy; }
+
+// The gates every dispatch applies to its single weight.
+inline ColorBlend gated_general(uint32_t colour, int32_t w, int mode) {
+    if (w == 0 || (is_copy(mode) && w < 0)) return {};
+    return {ColorBlend::Kind::general, colour, w, mode & blend_mode::mode_mask};
+}
+
+}  // namespace blend_detail
+
 // Rectangle fills and single pixels: copy at weight 256, 128, 64 or 192 takes
 // the exact shortcut; otherwise nothing at weight 0 (or at a weight below 0 in
 // copy mode), else the general formula.
@@ -124,12 +196,28 @@ ColorBlend fill_blend(uint32_t colour, int32_t w, int mode);
 // Calls that apply one weight to every pixel through the plain dispatch
 // (polygons, circles and lines without anti-aliasing): copy at 256 writes the
 // colour, at 128 averages, otherwise the general formula; same gates as above.
-ColorBlend constant_blend(uint32_t colour, int32_t w, int mode);
+inline ColorBlend constant_blend(uint32_t colour, int32_t w, int mode) {
+    using namespace blend_detail;
+    if (!known_mode(mode)) return {};
+    if (is_copy(mode) && w == 256) return {ColorBlend::Kind::clobber, colour, w, 0};
+    if (is_copy(mode) && w == 128) return {ColorBlend::Kind::average, colour, w, 0};
+    return gated_general(colour, w, mode);
+}
 
 // Horizontal and vertical lines (and so rectangle frames): in copy mode an
 // opacity of exactly 1, 0.5, 0.25 or 0.75 takes the matching shortcut,
 // everything else goes through constant_blend.
-ColorBlend line_blend(uint32_t colour, float opacity, int mode);
+inline ColorBlend line_blend(uint32_t colour, float opacity, int mode) {
+    using namespace blend_detail;
+    if (!known_mode(mode)) return {};
+    if (is_copy(mode)) {
+        if (opacity == 1.0f) return {ColorBlend::Kind::clobber, colour, 256, 0};
+        if (opacity == 0.5f) return {ColorBlend::Kind::half, colour, 128, 0};
+        if (opacity == 0.25f) return {ColorBlend::Kind::quarter, colour, 64, 0};
+        if (opacity == 0.75f) return {ColorBlend::Kind::three_quarter, colour, 192, 0};
+    }
+    return constant_blend(colour, alpha_weight(opacity), mode);
+}
 
 // How a blit combines each destination pixel with its source pixel.
 struct BlitBlend {

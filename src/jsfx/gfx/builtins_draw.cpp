@@ -106,10 +106,15 @@ void draw_segment(Program& program, Bitmap* target, double from_x, double from_y
     context.flush_hq();
     int32_t ax = x1, ay = y1, bx = x2, by = y2;
     if (exact_backwards) std::swap(ax, bx), std::swap(ay, by);
-    if (!clip_line(ax, ay, bx, by, 0, 0, target->width(), target->height())) return;
+    const PixelView view = target == &context.framebuffer ? pixel_view(context.framebuffer) : pixel_view(*target);
+    const auto inside = [&view](int32_t x, int32_t y) {
+        return static_cast<uint32_t>(x) < static_cast<uint32_t>(view.width) &&
+               static_cast<uint32_t>(y) < static_cast<uint32_t>(view.height);
+    };
+    if (!(inside(ax, ay) && inside(bx, by)) && !clip_line(ax, ay, bx, by, 0, 0, view.width, view.height)) return;
     context.touch_bitmap(target, program);
-    const Style s = style_of(program);
-    draw_line(*target, ax, ay, bx, by, s.colour, s.opacity, s.mode, aa);
+    const DrawStyle& s = GfxContext::cached_style(program, context.line_style);
+    draw_clipped_line(view, ax, ay, bx, by, s.colour, s.opacity, s.mode, aa);
 }
 
 }  // namespace
@@ -131,9 +136,12 @@ double gfx_rect(Program& program, int argc, double* const* args) {
     if (!target) return 0;
     const std::optional<PixelRect> rect = floored_rect(args);
     if (!rect) return 0;
-    begin_exact(program, target);
     const Style s = style_of(program);
-    if (flag(argc, args, 4, true)) {
+    const bool filled = flag(argc, args, 4, true);
+    program.gfx->flush_hq();
+    program.gfx->touch_bitmap(target, program,
+                              filled && fill_covers(*target, rect->x, rect->y, rect->w, rect->h, s.colour, s.opacity, s.mode));
+    if (filled) {
         fill_rect(*target, rect->x, rect->y, rect->w, rect->h, s.colour, s.opacity, s.mode);
     } else {
         draw_rect(*target, rect->x, rect->y, rect->w - 1, rect->h - 1, s.colour, s.opacity, s.mode);
@@ -145,6 +153,20 @@ double gfx_line(Program& program, int argc, double* const* args) {
     Bitmap* target = call_target(program, "gfx_line", DrawKind::line, argc, args, 4);
     if (!target) return 0;
     draw_segment(program, target, *args[0], *args[1], *args[2], *args[3], flag(argc, args, 4, true), false);
+    return 0;
+}
+
+double gfx_line_values(Program& program, double x1, double y1, double x2, double y2, double aa) {
+    GfxContext* context = program.gfx;
+    if (!context) return 0;
+    if (GfxContext::gfx_trace() || context->cache.record) {
+        double values[] = {x1, y1, x2, y2, aa};
+        double* refs[] = {&values[0], &values[1], &values[2], &values[3], &values[4]};
+        return gfx_line(program, 5, refs);
+    }
+    Bitmap* target = context->dest_bitmap(program, true);
+    if (!target) return 0;
+    draw_segment(program, target, x1, y1, x2, y2, aa > 0.5, false);
     return 0;
 }
 

@@ -31,6 +31,10 @@ double gfx_rect(Program& program, int argc, double* const* args);
 // stroke of width 1 between the pixel centres; horizontal and vertical
 // lines are always drawn exactly.
 double gfx_line(Program& program, int argc, double* const* args);
+// gfx_line(x1, y1, x2, y2, aa) with the arguments passed as values, for
+// compiled scripts that draw many lines: the same drawing, without an
+// argument array.
+double gfx_line_values(Program& program, double x1, double y1, double x2, double y2, double aa);
 
 // gfx_lineto(x, y [, aa]): a line from the pen (gfx_x, gfx_y) to (x, y),
 // after which the pen is at (x, y) whenever there was a target to draw into.

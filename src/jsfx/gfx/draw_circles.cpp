@@ -123,37 +123,38 @@ void plain_outline(int64_t cx, int64_t cy, int64_t radius, const PixelBox& box, 
 }
 
 // Rows lo..hi of column x, or columns lo..hi of row y; nothing when lo > hi.
-void column_span(Bitmap& bitmap, int64_t x, int64_t lo, int64_t hi, const ColorBlend& blend) {
-    if (lo <= hi) blend_column(bitmap, x, lo, hi, blend);
+void column_span(const PixelView& view, int64_t x, int64_t lo, int64_t hi, const ColorBlend& blend) {
+    if (lo <= hi) blend_column(view, x, lo, hi, blend);
 }
-void row_span(Bitmap& bitmap, int64_t lo, int64_t hi, int64_t y, const ColorBlend& blend) {
-    if (lo <= hi) blend_row(bitmap, lo, hi, y, blend);
+void row_span(const PixelView& view, int64_t lo, int64_t hi, int64_t y, const ColorBlend& blend) {
+    if (lo <= hi) blend_row(view, lo, hi, y, blend);
 }
 
 // The spans of a filled circle at step x with height y: the columns cx +- x
 // outside the band |dy| <= x, and the rows cy +- x out to y.
-void fill_step_spans(Bitmap& bitmap, int64_t cx, int64_t cy, int64_t x, int64_t y, const ColorBlend& blend) {
+void fill_step_spans(const PixelView& view, int64_t cx, int64_t cy, int64_t x, int64_t y, const ColorBlend& blend) {
     for (int64_t col : {cx - x, cx + x}) {
-        column_span(bitmap, col, cy - y, cy - x - 1, blend);
-        column_span(bitmap, col, cy + x + 1, cy + y, blend);
+        column_span(view, col, cy - y, cy - x - 1, blend);
+        column_span(view, col, cy + x + 1, cy + y, blend);
     }
     for (int64_t row : {cy - x, cy + x}) {
-        row_span(bitmap, cx - y, cx - x, row, blend);
-        row_span(bitmap, cx + x, cx + y, row, blend);
+        row_span(view, cx - y, cx - x, row, blend);
+        row_span(view, cx + x, cx + y, row, blend);
     }
 }
 
 // The centre column and row out to y.
-void fill_cross(Bitmap& bitmap, int64_t cx, int64_t cy, int64_t y, const ColorBlend& blend) {
-    column_span(bitmap, cx, cy - y, cy - 1, blend);
-    column_span(bitmap, cx, cy + 1, cy + y, blend);
-    row_span(bitmap, cx - y, cx + y, cy, blend);
+void fill_cross(const PixelView& view, int64_t cx, int64_t cy, int64_t y, const ColorBlend& blend) {
+    column_span(view, cx, cy - y, cy - 1, blend);
+    column_span(view, cx, cy + 1, cy + y, blend);
+    row_span(view, cx - y, cx + y, cy, blend);
 }
 
 void plain_fill(Bitmap& bitmap, int64_t cx, int64_t cy, int64_t radius, const ColorBlend& blend) {
-    fill_cross(bitmap, cx, cy, radius, blend);
+    const PixelView view = pixel_view(bitmap);
+    fill_cross(view, cx, cy, radius, blend);
     for_each_visible_step(cx, cy, bitmap_box(bitmap), 1, plain_step_end(radius) - 1,
-                          [&](int64_t x) { fill_step_spans(bitmap, cx, cy, x, step_y(radius, x), blend); });
+                          [&](int64_t x) { fill_step_spans(view, cx, cy, x, step_y(radius, x), blend); });
 }
 
 // ---- Circles with anti-aliasing ----------------------------------------
@@ -229,14 +230,15 @@ void aa_outline(int64_t cx, int64_t cy, float r, int32_t w, const PixelBox& box,
 
 void aa_fill(Bitmap& bitmap, int64_t cx, int64_t cy, float r, const WeightedBlend& rim, const ColorBlend& body) {
     const int32_t w = rim.call_weight();
-    auto plot = [&](int64_t x, int64_t y, int32_t weight) { rim.blend(bitmap, x, y, weight); };
+    const PixelView view = pixel_view(bitmap);
+    auto plot = [&](int64_t x, int64_t y, int32_t weight) { rim.blend(view, x, y, weight); };
     aa_axis_pixels(cx, cy, r, w, false, plot);
-    fill_cross(bitmap, cx, cy, static_cast<int64_t>(r), body);
+    fill_cross(view, cx, cy, static_cast<int64_t>(r), body);
     const double rho = static_cast<double>(r) * static_cast<double>(r);
     for_each_visible_step(cx, cy, bitmap_box(bitmap), 1, aa_step_end(rho) - 1, [&](int64_t x) {
         const AaStep s = aa_step(rho, x, w);
         aa_outer_pixels(cx, cy, x, s, plot);
-        fill_step_spans(bitmap, cx, cy, x, s.y, body);
+        fill_step_spans(view, cx, cy, x, s.y, body);
     });
 }
 
@@ -246,10 +248,11 @@ void draw_glyph(Bitmap& bitmap, const CircleGlyph& glyph, float cx, float cy, bo
     const int64_t left = circle_detail::to_extent(cx - glyph.radius);
     const int64_t top = circle_detail::to_extent(cy - glyph.radius);
     const int64_t w = blend.call_weight();
+    const PixelView view = pixel_view(bitmap);
     for (int32_t row = 0; row < glyph.size; ++row) {
         for (int32_t col = 0; col < glyph.size; ++col) {
             const int32_t v = glyph.coverage(col, row, filled);
-            if (v != 0) blend.blend(bitmap, left + col, top + row, static_cast<int32_t>(v * w / 256));
+            if (v != 0) blend.blend(view, left + col, top + row, static_cast<int32_t>(v * w / 256));
         }
     }
 }
@@ -305,7 +308,49 @@ std::vector<OutlinePixel>& outline_scratch() {
     return pixels;
 }
 
+namespace {
+
+// An outline pixel as one sortable word: row, then column, then the larger
+// magnitude of weight first, then the sign.
+constexpr int sign_bits = 1, magnitude_bits = 25, coord_bits = 18;
+constexpr int column_shift = sign_bits + magnitude_bits, row_shift = column_shift + coord_bits;
+constexpr int64_t coord_limit = int64_t{1} << coord_bits;
+constexpr int64_t magnitude_limit = int64_t{1} << magnitude_bits;
+
+bool packable(const OutlinePixel& p) {
+    return p.x >= 0 && p.x < coord_limit && p.y >= 0 && p.y < coord_limit && std::llabs(p.weight) < magnitude_limit;
+}
+
+uint64_t pack(const OutlinePixel& p) {
+    const uint64_t magnitude = static_cast<uint64_t>(magnitude_limit - 1 - std::llabs(p.weight));
+    return static_cast<uint64_t>(p.y) << row_shift | static_cast<uint64_t>(p.x) << column_shift |
+           magnitude << sign_bits | static_cast<uint64_t>(p.weight < 0);
+}
+
+OutlinePixel unpack(uint64_t key) {
+    const int64_t magnitude = magnitude_limit - 1 - static_cast<int64_t>((key >> sign_bits) & (magnitude_limit - 1));
+    return {static_cast<int64_t>((key >> column_shift) & (coord_limit - 1)), static_cast<int64_t>(key >> row_shift),
+            static_cast<int32_t>((key & 1) ? -magnitude : magnitude)};
+}
+
+}  // namespace
+
 void merge_outline(std::vector<OutlinePixel>& pixels) {
+    // Sorting words is much quicker than sorting the pixels by three keys.
+    if (std::all_of(pixels.begin(), pixels.end(), packable)) {
+        thread_local std::vector<uint64_t> keys;
+        keys.clear();
+        for (const OutlinePixel& p : pixels) keys.push_back(pack(p));
+        std::sort(keys.begin(), keys.end());
+        pixels.clear();
+        uint64_t last_place = ~uint64_t{0};
+        for (const uint64_t key : keys) {
+            if (key >> column_shift == last_place) continue;
+            last_place = key >> column_shift;
+            pixels.push_back(unpack(key));
+        }
+        return;
+    }
     std::sort(pixels.begin(), pixels.end(), [](const OutlinePixel& a, const OutlinePixel& b) {
         if (a.y != b.y) return a.y < b.y;
         if (a.x != b.x) return a.x < b.x;
@@ -320,7 +365,8 @@ void blend_outline(Bitmap& bitmap, const std::vector<OutlinePixel>& pixels, uint
                    bool aa) {
     if (aa) {
         const WeightedBlend blend(colour, w, mode);
-        for (const OutlinePixel& p : pixels) blend.blend(bitmap, p.x, p.y, p.weight);
+        const PixelView view = pixel_view(bitmap);
+        for (const OutlinePixel& p : pixels) blend.blend(view, p.x, p.y, p.weight);
     } else {
         const ColorBlend blend = constant_blend(colour, w, mode);
         for (const OutlinePixel& p : pixels) blend_point(bitmap, p.x, p.y, blend);

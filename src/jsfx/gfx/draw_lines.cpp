@@ -1,6 +1,8 @@
 #include "jsfx/gfx/draw_lines.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <utility>
 
@@ -54,45 +56,76 @@ int32_t to_int32(int64_t v) { return saturate_to_int32(static_cast<double>(v)); 
 
 int sign(int64_t v) { return v < 0 ? -1 : 1; }
 
+// Rows of fewer pixels are blended in place; longer ones go to the run blends.
+constexpr int32_t short_run = 8;
+
+// The target's pixels as the line loops address them, read once per line.
+struct Pixels {
+    uint32_t* bits;
+    std::ptrdiff_t span;
+    uint64_t width, height;
+
+    explicit Pixels(const PixelView& view)
+        : bits(view.bits), span(view.span), width(static_cast<uint64_t>(view.width)),
+          height(static_cast<uint64_t>(view.height)) {}
+
+    // Blends the pixel at (x, y) by op(dst), or op(dst, w); nothing outside.
+    template <class Op>
+    void blend(int64_t x, int64_t y, Op op) const {
+        if (static_cast<uint64_t>(x) >= width || static_cast<uint64_t>(y) >= height) return;
+        uint32_t& p = bits[y * span + x];
+        p = op(p);
+    }
+    template <class Op>
+    void blend(int64_t x, int64_t y, int32_t w, Op op) const {
+        if (static_cast<uint64_t>(x) >= width || static_cast<uint64_t>(y) >= height) return;
+        uint32_t& p = bits[y * span + x];
+        p = op(p, w);
+    }
+};
+
 // A 45-degree line of n + 1 pixels from (x1, y1).
-void draw_diagonal(Bitmap& bitmap, int64_t x1, int64_t y1, int64_t sx, int64_t sy, int64_t n, uint32_t colour,
+void draw_diagonal(const Pixels& pixels, int64_t x1, int64_t y1, int64_t sx, int64_t sy, int64_t n, uint32_t colour,
                    float opacity, int mode, bool aa) {
     const bool copy = (mode & blend_mode::mode_mask) == blend_mode::copy;
     if (!aa) {
-        const ColorBlend blend = constant_blend(colour, alpha_weight(opacity), mode);
-        for (int64_t i = 0; i <= n; ++i) blend_point(bitmap, x1 + i * sx, y1 + i * sy, blend);
+        with_pixel_op(constant_blend(colour, alpha_weight(opacity), mode), [&](auto op) {
+            for (int64_t i = 0; i <= n; ++i) pixels.blend(x1 + i * sx, y1 + i * sy, op);
+        });
         return;
     }
     if (copy && opacity == 1.0f) {
         // The exact three-quarter and quarter shortcuts at full opacity.
-        const ColorBlend main{ColorBlend::Kind::three_quarter, colour, 192, 0};
-        const ColorBlend side{ColorBlend::Kind::quarter, colour, 64, 0};
+        auto main = [colour](uint32_t d) { return blend_three_quarter(d, colour); };
+        auto side = [colour](uint32_t d) { return blend_quarter(d, colour); };
         for (int64_t i = 0; i < n; ++i) {
             const int64_t x = x1 + i * sx, y = y1 + i * sy;
-            blend_point(bitmap, x, y, main);
-            blend_point(bitmap, x + sx, y, side);
-            blend_point(bitmap, x, y + sy, side);
+            pixels.blend(x, y, main);
+            pixels.blend(x + sx, y, side);
+            pixels.blend(x, y + sy, side);
         }
-        blend_point(bitmap, x1 + n * sx, y1 + n * sy, main);
+        pixels.blend(x1 + n * sx, y1 + n * sy, main);
         return;
     }
-    const WeightedBlend blend(colour, alpha_weight(opacity), mode);
-    if (!blend.draws()) return;
-    const int32_t w = blend.call_weight();
+    const WeightedBlend gate(colour, alpha_weight(opacity), mode);
+    if (!gate.draws()) return;
+    const int32_t w = gate.call_weight();
     const int32_t main = static_cast<int32_t>(3 * int64_t{w} / 4), side = w / 4;
-    for (int64_t i = 0; i < n; ++i) {
-        const int64_t x = x1 + i * sx, y = y1 + i * sy;
-        blend.blend(bitmap, x, y, main);
-        blend.blend(bitmap, x + sx, y, side);
-        blend.blend(bitmap, x, y + sy, side);
-    }
-    blend.blend(bitmap, x1 + n * sx, y1 + n * sy, main);
+    with_weighted_op(colour, mode, std::max(main, side), [&](auto op) {
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t x = x1 + i * sx, y = y1 + i * sy;
+            pixels.blend(x, y, main, op);
+            pixels.blend(x + sx, y, side, op);
+            pixels.blend(x, y + sy, side, op);
+        }
+        pixels.blend(x1 + n * sx, y1 + n * sy, main, op);
+    });
 }
 
 // Any other slope: stepped from both ends toward the middle along the major
 // axis, with a 16.16 error term for the minor axis.
-void draw_sloped(Bitmap& bitmap, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour, float opacity,
-                 int mode, bool aa) {
+void draw_sloped(const Pixels& pixels, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour,
+                 float opacity, int mode, bool aa) {
     const int32_t w = alpha_weight(opacity);
     int64_t dx = x2 - x1, dy = y2 - y1;
     const bool x_major = std::llabs(dx) > std::llabs(dy);
@@ -111,25 +144,24 @@ void draw_sloped(Bitmap& bitmap, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
     const int64_t m = (a + 1) / 2;
 
     if (!aa) {
-        const ColorBlend blend = constant_blend(colour, w, mode);
-        if (!blend.draws()) return;
-        int64_t err = 0;
-        for (int64_t i = 0; i < m; ++i) {
-            blend_point(bitmap, px, py, blend);
-            blend_point(bitmap, qx, qy, blend);
-            err += e;
-            if (err >= 32768) {
-                px += bx, py += by, qx -= bx, qy -= by;
-                err -= 65536;
+        with_pixel_op(constant_blend(colour, w, mode), [&](auto op) {
+            int64_t err = 0;
+            for (int64_t i = 0; i < m; ++i) {
+                pixels.blend(px, py, op);
+                pixels.blend(qx, qy, op);
+                err += e;
+                if (err >= 32768) {
+                    px += bx, py += by, qx -= bx, qy -= by;
+                    err -= 65536;
+                }
+                px += ax, py += ay, qx -= ax, qy -= ay;
             }
-            px += ax, py += ay, qx -= ax, qy -= ay;
-        }
-        if (a % 2 == 0) blend_point(bitmap, px, py, blend);
+            if (a % 2 == 0) pixels.blend(px, py, op);
+        });
         return;
     }
 
-    const WeightedBlend blend(colour, w, mode);
-    if (!blend.draws()) return;
+    if (!WeightedBlend(colour, w, mode).draws()) return;
     // The weights of the pixel on the line and of its neighbour across it.
     auto weights = [w](int64_t err, int32_t& near, int32_t& far) {
         const int64_t f = err >> 8;
@@ -139,29 +171,31 @@ void draw_sloped(Bitmap& bitmap, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
             near = static_cast<int32_t>((w * (255 - f)) >> 8), far = static_cast<int32_t>((w * f) >> 8);
         }
     };
-    blend.blend(bitmap, px, py, w);
-    blend.blend(bitmap, qx, qy, w);
-    px += ax, py += ay, qx -= ax, qy -= ay;
-    int64_t err = e;
-    int32_t near = 0, far = 0;
-    for (int64_t i = 1; i < m; ++i) {
-        weights(err, near, far);
-        blend.blend(bitmap, px, py, near);
-        blend.blend(bitmap, px + bx, py + by, far);
-        blend.blend(bitmap, qx, qy, near);
-        blend.blend(bitmap, qx - bx, qy - by, far);
-        err += e;
-        if (err >= 65536) {
-            px += bx, py += by, qx -= bx, qy -= by;
-            err -= 65536;
-        }
+    with_weighted_op(colour, mode, w, [&](auto op) {
+        pixels.blend(px, py, w, op);
+        pixels.blend(qx, qy, w, op);
         px += ax, py += ay, qx -= ax, qy -= ay;
-    }
-    if (a % 2 == 0) {
-        weights(err, near, far);
-        blend.blend(bitmap, px, py, near);
-        blend.blend(bitmap, px + bx, py + by, far);
-    }
+        int64_t err = e;
+        int32_t near = 0, far = 0;
+        for (int64_t i = 1; i < m; ++i) {
+            weights(err, near, far);
+            pixels.blend(px, py, near, op);
+            pixels.blend(px + bx, py + by, far, op);
+            pixels.blend(qx, qy, near, op);
+            pixels.blend(qx - bx, qy - by, far, op);
+            err += e;
+            if (err >= 65536) {
+                px += bx, py += by, qx -= bx, qy -= by;
+                err -= 65536;
+            }
+            px += ax, py += ay, qx -= ax, qy -= ay;
+        }
+        if (a % 2 == 0) {
+            weights(err, near, far);
+            pixels.blend(px, py, near, op);
+            pixels.blend(px + bx, py + by, far, op);
+        }
+    });
 }
 
 }  // namespace
@@ -194,16 +228,32 @@ bool clip_line(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, int32_t xlo, 
 void draw_line(Bitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, float opacity,
                int mode, bool aa) {
     if (bitmap.empty() || !clip_line(x1, y1, x2, y2, 0, 0, bitmap.width(), bitmap.height())) return;
+    draw_clipped_line(pixel_view(bitmap), x1, y1, x2, y2, colour, opacity, mode, aa);
+}
+
+void draw_clipped_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+                       float opacity, int mode, bool aa) {
     if (y1 == y2) {
-        blend_row(bitmap, x1, x2, y1, line_blend(colour, opacity, mode));
+        const int32_t lo = std::min(x1, x2), n = std::max(x1, x2) - lo + 1;
+        const ColorBlend blend = line_blend(colour, opacity, mode);
+        uint32_t* p = view.row(y1) + lo;
+        if (n >= short_run) return blend.apply_run(p, n);
+        with_pixel_op(blend, [&](auto op) {
+            for (int32_t i = 0; i < n; ++i) p[i] = op(p[i]);
+        });
     } else if (x1 == x2) {
-        blend_column(bitmap, x1, y1, y2, line_blend(colour, opacity, mode));
+        const int32_t lo = std::min(y1, y2);
+        uint32_t* p = view.row(lo) + x1;
+        const std::ptrdiff_t span = view.span;
+        with_pixel_op(line_blend(colour, opacity, mode), [&](auto op) {
+            for (int32_t n = std::max(y1, y2) - lo + 1; n > 0; --n, p += span) *p = op(*p);
+        });
     } else {
         const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
         if (std::llabs(dx) == std::llabs(dy)) {
-            draw_diagonal(bitmap, x1, y1, sign(dx), sign(dy), std::llabs(dx), colour, opacity, mode, aa);
+            draw_diagonal(Pixels(view), x1, y1, sign(dx), sign(dy), std::llabs(dx), colour, opacity, mode, aa);
         } else {
-            draw_sloped(bitmap, x1, y1, x2, y2, colour, opacity, mode, aa);
+            draw_sloped(Pixels(view), x1, y1, x2, y2, colour, opacity, mode, aa);
         }
     }
 }

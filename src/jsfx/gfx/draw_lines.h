@@ -21,5 +21,8 @@ bool clip_line(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, int32_t xlo, 
 // slope.
 void draw_line(Bitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, float opacity,
                int mode, bool aa);
+// draw_line of end points that clip_line has already brought inside the bitmap.
+void draw_clipped_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+                       float opacity, int mode, bool aa);
 
 }  // namespace jsfx

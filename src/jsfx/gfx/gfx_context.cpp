@@ -110,30 +110,18 @@ void GfxContext::init_gfx_variables(Program& program) {
     vars_initialised = true;
 }
 
-void GfxContext::touch_bitmap(Bitmap* bitmap, Program& program) {
-    if (!bitmap) return;
-    cache.count_drawing(bitmap);
-    if (bitmap == &framebuffer && !framebuffer_cleared) {
-        if (program.gfx_clear > -1) clear_framebuffer(program);
-        framebuffer_cleared = true;
-    }
+void GfxContext::first_framebuffer_drawing(const Program& program, bool overwrites_all) {
+    if (program.gfx_clear > -1 && !overwrites_all) clear_framebuffer(program);
+    framebuffer_cleared = true;
 }
 
-Bitmap* GfxContext::dest_bitmap(Program& program, bool drawing) {
-    const double dest = program.gfx_dest;
-    if (!(dest > -2)) return nullptr;
-    Bitmap* target = nullptr;
-    if (dest < 0) {
-        target = &framebuffer;
-    } else {
-        const int32_t slot = saturate_to_int32(dest);
-        if (slot >= image_count || !images[slot]) return nullptr;
-        target = images[slot].get();
-    }
+Bitmap* GfxContext::image_dest(double dest, bool drawing) {
+    const int32_t slot = saturate_to_int32(dest);
+    if (slot >= image_count || !images[slot]) return nullptr;
     if (drawing) {
-        if (Bitmap* sink = cache.drawing_sink(target == &framebuffer)) target = sink;
+        if (Bitmap* sink = cache.drawing_sink(false)) return sink;
     }
-    return target;
+    return images[slot].get();
 }
 
 uint32_t GfxContext::current_color(const Program& program) {
@@ -166,10 +154,6 @@ CachedFont* GfxContext::current_font() const {
 int32_t GfxContext::current_font_height() const {
     if (current_font_index < 0 || current_font_index >= font_count) return 0;
     return fonts[current_font_index].height;
-}
-
-void GfxContext::flush_hq() {
-    if (hq.holds_coverage()) hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);
 }
 
 uint32_t GfxContext::clear_color(double gfx_clear) {

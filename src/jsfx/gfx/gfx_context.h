@@ -29,6 +29,7 @@
 #include "jsfx/gfx/font_slot.h"
 #include "jsfx/gfx/hq_accumulator.h"
 #include "jsfx/gfx/hq_shapes.h"
+#include "jsfx/program.h"
 
 namespace jsfx {
 
@@ -73,14 +74,38 @@ public:
     void init_gfx_variables(Program& program);
     // Counts a drawing call into the bitmap and performs the frame's
     // deferred clear when the bitmap is the framebuffer. Every built-in that
-    // draws calls it on its target just before drawing.
-    void touch_bitmap(Bitmap* bitmap, Program& program);
+    // draws calls it on its target just before drawing. A call that writes
+    // one word into every pixel without reading any (`overwrites_all`) makes
+    // the clear needless, and it is skipped.
+    void touch_bitmap(Bitmap* bitmap, Program& program, bool overwrites_all = false) {
+        if (!bitmap) return;
+        cache.count_drawing(bitmap);
+        if (bitmap == &framebuffer && !framebuffer_cleared) first_framebuffer_drawing(program, overwrites_all);
+    }
+    // The drawing style of the script's variables, through `cache`: converted
+    // only when a variable changed since the cache's last call.
+    static const DrawStyle& cached_style(const Program& program, DrawStyleCache& cache) {
+        const DrawStyleInputs inputs{program.gfx_r, program.gfx_g, program.gfx_b,
+                                     program.gfx_a2, program.gfx_a, program.gfx_mode};
+        if (!cache.matches(inputs)) {
+            cache.store(inputs, {current_color(program), current_opacity(program), current_blend_mode(program)});
+        }
+        return cache.style();
+    }
     // The bitmap gfx_dest names: the framebuffer below 0 (and above -2), an
     // image slot 0..1023 that holds an image, else null. A drawing call gets
     // the cache's one-pixel sink instead while a cache record runs that is
     // not live, and in place of the framebuffer while a restored region
     // replays its image drawing.
-    Bitmap* dest_bitmap(Program& program, bool drawing);
+    Bitmap* dest_bitmap(Program& program, bool drawing) {
+        const double dest = program.gfx_dest;
+        if (!(dest > -2)) return nullptr;
+        if (dest >= 0) return image_dest(dest, drawing);
+        if (drawing) {
+            if (Bitmap* sink = cache.drawing_sink(true)) return sink;
+        }
+        return &framebuffer;
+    }
     // The drawing colour gfx_r, gfx_g, gfx_b with gfx_a2 as alpha, each
     // truncated to 0..255.
     static uint32_t current_color(const Program& program);
@@ -98,7 +123,9 @@ public:
     // Composites the pending anti-aliased fill into its target. Every other
     // operation on a bitmap calls it first, so the picture keeps the order
     // of the calls.
-    void flush_hq();
+    void flush_hq() {
+        if (hq.holds_coverage()) hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);
+    }
     // The one entry of every anti-aliased fill: the shape's coverage joins
     // the pending batch when target, colour, opacity and blend mode are the
     // batch's, else the batch is composited first. A null target or a shape
@@ -162,11 +189,17 @@ public:
     int32_t hq_mode = 0;
     // The style of the last anti-aliased fill and the variables it came from.
     DrawStyleCache hq_style;
+    // The style of the last exact line.
+    DrawStyleCache line_style;
 
 private:
     // trace_gfx_call's line, written without the check.
     static void write_gfx_call(const char* name, int argc, double* const* args, const Program& program);
     void clear_framebuffer(const Program& program);
+    // dest_bitmap of an image slot (gfx_dest 0 or above).
+    Bitmap* image_dest(double dest, bool drawing);
+    // touch_bitmap's deferred clear.
+    void first_framebuffer_drawing(const Program& program, bool overwrites_all);
 };
 
 }  // namespace jsfx

@@ -12,12 +12,7 @@ void GfxContext::hq_fill(Program& program, Bitmap* target, std::span<const HqCon
 }
 
 void GfxContext::hq_fill_drawable(Program& program, Bitmap& target, std::span<const HqContour> shape) {
-    const DrawStyleInputs inputs{program.gfx_r, program.gfx_g, program.gfx_b,
-                                 program.gfx_a2, program.gfx_a, program.gfx_mode};
-    if (!hq_style.matches(inputs)) {
-        hq_style.store(inputs, {current_color(program), current_opacity(program), current_blend_mode(program)});
-    }
-    const DrawStyle& style = hq_style.style();
+    const DrawStyle& style = cached_style(program, hq_style);
     // A NaN opacity never equals the batch's, so it never joins a batch.
     const bool same_style =
         &target == hq_target && style.colour == hq_color && style.opacity == hq_alpha && style.mode == hq_mode;

@@ -24,6 +24,11 @@ void put_pixel(Bitmap& bitmap, int32_t x, int32_t y, uint32_t colour, float opac
 void fill_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
                int mode);
 
+// True when fill_rect with these arguments writes the colour word into every
+// pixel of the bitmap, whatever was there.
+bool fill_covers(const Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
+                 int mode);
+
 // Frames the (w + 1) by (h + 1) pixels between (x, y) and (x + w, y + h) with
 // horizontal and vertical lines; every pixel of the frame is blended once.
 void draw_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour, float opacity,
@@ -33,9 +38,15 @@ void draw_rect(Bitmap& bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint3
 void blend_point(Bitmap& bitmap, int64_t x, int64_t y, const ColorBlend& blend);
 
 // Blends columns x0..x1 of row y (either order, inclusive), clipped.
-void blend_row(Bitmap& bitmap, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend);
+void blend_row(const PixelView& view, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend);
+inline void blend_row(Bitmap& bitmap, int64_t x0, int64_t x1, int64_t y, const ColorBlend& blend) {
+    blend_row(pixel_view(bitmap), x0, x1, y, blend);
+}
 // Blends rows y0..y1 of column x (either order, inclusive), clipped.
-void blend_column(Bitmap& bitmap, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend);
+void blend_column(const PixelView& view, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend);
+inline void blend_column(Bitmap& bitmap, int64_t x, int64_t y0, int64_t y1, const ColorBlend& blend) {
+    blend_column(pixel_view(bitmap), x, y0, y1, blend);
+}
 
 // Calls whose weight varies from pixel to pixel (anti-aliased lines and
 // circles, glyph cells, gradients): the call's weight passes the gates of
@@ -48,7 +59,20 @@ public:
 
     bool draws() const { return draws_; }
     int32_t call_weight() const { return weight_; }
-    void blend(Bitmap& bitmap, int64_t x, int64_t y, int32_t pixel_weight) const;
+    void blend(Bitmap& bitmap, int64_t x, int64_t y, int32_t pixel_weight) const {
+        blend(pixel_view(bitmap), x, y, pixel_weight);
+    }
+    // The same on a view read once for many pixels.
+    void blend(const PixelView& view, int64_t x, int64_t y, int32_t pixel_weight) const {
+        if (!draws_ || static_cast<uint64_t>(x) >= static_cast<uint64_t>(view.width) ||
+            static_cast<uint64_t>(y) >= static_cast<uint64_t>(view.height)) {
+            return;
+        }
+        uint32_t& p = view.row(y)[x];
+        p = mode_ == blend_mode::copy && pixel_weight >= 0 && pixel_weight <= 256
+                ? blend_copy_pixel(p, colour_, pixel_weight)
+                : blend_pixel(p, colour_, pixel_weight, mode_);
+    }
 
 private:
     uint32_t colour_;

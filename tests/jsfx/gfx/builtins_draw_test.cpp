@@ -116,6 +116,38 @@ TEST(GfxRectTest, SidesAndCornerAreFloored) {
     }
 }
 
+// The frame's first drawing clears the framebuffer unless it paints every
+// pixel with the colour word itself; whatever else comes first is drawn
+// over the clear colour, not over the previous picture.
+TEST(GfxRectTest, OnlyAnOpaqueFillOfEveryPixelStandsInForTheClear) {
+    constexpr uint32_t previous = 0xFF123456u, cleared = 0x00FF0000u, drawn = 0xFFFFFFFFu;
+    const struct Case {
+        const char* name;
+        std::vector<double> args;
+        double opacity, mode, alpha;
+        uint32_t corner, inside;  // pixels (0, 0) and (39, 29) after the call
+    } cases[] = {
+        {"opaque, every pixel", {-5, -5, 100, 100}, 1, 0, 1, drawn, drawn},
+        {"opaque, exactly the frame", {0, 0, 40, 30}, 1, 0, 1, drawn, drawn},
+        {"opaque with a colour alpha of 0", {0, 0, 40, 30}, 1, 0, 0, 0x00FFFFFFu, 0x00FFFFFFu},
+        {"opaque, one column short", {0, 0, 39, 30}, 1, 0, 1, drawn, cleared},
+        {"opaque, one row short", {0, 1, 40, 30}, 1, 0, 1, cleared, drawn},
+        {"half opacity", {0, 0, 40, 30}, 0.5, 0, 1, 0x7FFE7F7Fu, 0x7FFE7F7Fu},
+        {"opaque multiply", {0, 0, 40, 30}, 1, 0x30, 1, 0x00FE0000u, 0x00FE0000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f;
+        clear_bitmap(f.gfx.framebuffer, previous);
+        f.program.gfx_clear = 255;  // red
+        f.program.gfx_a = c.opacity, f.program.gfx_mode = c.mode, f.program.gfx_a2 = c.alpha;
+        f.call(gfx_rect, c.args);
+        EXPECT_TRUE(f.gfx.framebuffer_cleared);
+        EXPECT_EQ(get_pixel(f.gfx.framebuffer, 0, 0), c.corner);
+        EXPECT_EQ(get_pixel(f.gfx.framebuffer, 39, 29), c.inside);
+    }
+}
+
 // The same exact drawing as the pixel layer's, in the current style.
 TEST(GfxRectTest, UsesColourOpacityAndMode) {
     Frame f;
@@ -180,6 +212,32 @@ TEST(GfxLineTest, ExactLinesMatchThePixelLayer) {
         MemBitmap expected = test::canvas(40, 30);
         draw_line(expected, 2, 1, 30, 12, white, 1, 0, aa);
         EXPECT_EQ(f.finish(), changed(expected));
+    }
+}
+
+// gfx_line_values is gfx_line without the argument array: the same
+// picture, pending anti-aliased fill and lazy clear, line for line.
+TEST(GfxLineTest, ValuesEntryDrawsAsTheArgumentArray) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> lines = {
+        {2.9, 1.1, 30.5, 12.99, 1}, {2.9, 1.1, 30.5, 12.99, 0}, {5, 29, 6, 2, 1},   {6, 2, 5, 29, 0.4},
+        {-10, -5, 50, 40, 1},       {0, 30, 39, 31, 1},         {39, 0, 0, 29, 1},  {3, 3, 3, 3, 1},
+        {-3e9, 7, 3e9, 8, 1},       {nan, 0, 5, 5, 1},          {1, 20, 38, 20, 0}, {20, -9, 20, 99, 1},
+    };
+    for (bool hq : {false, true}) {
+        for (double opacity : {1.0, 0.45}) {
+            for (const std::vector<double>& line : lines) {
+                SCOPED_TRACE(testing::Message() << "hq " << hq << ", opacity " << opacity << ", line " << line[0]
+                                                << " " << line[1] << " " << line[2] << " " << line[3] << " " << line[4]);
+                Frame by_array(hq), by_values(hq);
+                for (Frame* f : {&by_array, &by_values}) f->program.gfx_a = opacity, f->program.gfx_clear = 0;
+                by_array.call(gfx_line, line);
+                gfx_line_values(by_values.program, line[0], line[1], line[2], line[3], line[4]);
+                EXPECT_EQ(by_values.gfx.framebuffer_cleared, by_array.gfx.framebuffer_cleared);
+                EXPECT_EQ(by_values.gfx.hq.holds_coverage(), by_array.gfx.hq.holds_coverage());
+                EXPECT_EQ(by_values.finish(), by_array.finish());
+            }
+        }
     }
 }
 
