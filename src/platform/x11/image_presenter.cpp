@@ -83,6 +83,7 @@ bool ImagePresenter::attach_segment(size_t bytes) {
 
 void ImagePresenter::detach_segment() {
     if (!shm_address_) return;
+    wait_for_put();
     Connection& connection = window_.connection();
     if (!connection.broken()) {
         xcb_shm_detach(connection.get(), shm_seg_);
@@ -92,13 +93,22 @@ void ImagePresenter::detach_segment() {
     shm_address_ = nullptr;
     shm_id_ = -1;
     shm_bytes_ = 0;
-    put_pending_ = false;
 }
 
 void ImagePresenter::wait_for_put() {
     if (!put_pending_) return;
-    window_.connection().sync();
     put_pending_ = false;
+    std::free(xcb_get_input_focus_reply(window_.connection().get(), put_fence_, nullptr));
+}
+
+void ImagePresenter::finish_puts() {
+    if (shm_usable_ && data_ == shm_address_) {
+        xcb_connection_t* c = window_.connection().get();
+        if (put_pending_) xcb_discard_reply(c, put_fence_.sequence);  // the new reply comes later
+        put_fence_ = xcb_get_input_focus(c);
+        put_pending_ = true;
+    }
+    window_.connection().flush();
 }
 
 bool ImagePresenter::prepare(int32_t width, int32_t height) {
@@ -161,7 +171,7 @@ void ImagePresenter::show_rows(const uint32_t* pixels, int32_t width, int32_t he
         convert(pixels, row_span, band);
         put(band);
     }
-    window_.connection().flush();
+    finish_puts();
 }
 
 void ImagePresenter::convert(const uint32_t* pixels, int32_t row_span, platform::RowBand band) {
@@ -195,7 +205,6 @@ void ImagePresenter::put(platform::RowBand band) {
                           static_cast<uint16_t>(height_), 0, static_cast<uint16_t>(band.first),
                           static_cast<uint16_t>(width_), static_cast<uint16_t>(band.count), 0,
                           static_cast<int16_t>(band.first), format.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shm_seg_, 0);
-        put_pending_ = true;
         return;
     }
     const int32_t per_request = rows_per_request(stride_, window_.connection().max_request_bytes());
@@ -210,7 +219,7 @@ void ImagePresenter::put(platform::RowBand band) {
 void ImagePresenter::put_all() {
     put({0, height_});
     fill_outside(width_, height_);
-    window_.connection().flush();
+    finish_puts();
 }
 
 // The part of the window the picture does not cover is painted black.

@@ -57,8 +57,12 @@ private:
     bool prepare(int32_t width, int32_t height);
     bool attach_segment(size_t bytes);
     void detach_segment();
-    // Waits until the server has read the shared segment's last put.
+    // Waits until the server has read the shared segment's last puts (the
+    // reply to the request sent after them has mostly arrived by then).
     void wait_for_put();
+    // After the puts of one show: the request whose reply tells they were
+    // read, when they came from the segment, and the flush.
+    void finish_puts();
     void convert(const uint32_t* pixels, int32_t row_span, platform::RowBand band);
     // Sends the kept image's rows in `band`.
     void put(platform::RowBand band);
@@ -80,7 +84,9 @@ private:
     uint8_t* shm_address_ = nullptr;
     size_t shm_bytes_ = 0;
     xcb_shm_seg_t shm_seg_ = 0;
-    bool put_pending_ = false;  // the server may still read the segment
+    // The server may still read the segment until the reply to this comes.
+    xcb_get_input_focus_cookie_t put_fence_{};
+    bool put_pending_ = false;
 };
 
 }  // namespace jsfx::x11
