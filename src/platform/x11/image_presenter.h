@@ -47,7 +47,8 @@ public:
     // nothing is converted, and the kept image is sent again, when
     // `changed` is empty.
     void show_rows(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span,
-                   std::span<const platform::RowBand> changed);    // Sends the kept image again (after an Expose); black when there is none.
+                   std::span<const platform::RowBand> changed);
+    // Sends the kept image again (after an Expose); black when there is none.
     void repaint();
     // Forgets the kept image and paints the window black.
     void show_black();
