@@ -1,33 +1,36 @@
 // CPU the open editor costs while nothing changes: the bundle loaded as a
 // host loads it, its editor embedded into a window on the X server named by
 // DISPLAY (Xvfb in the test command), and the plug frame's run loop run in
-// real time for a few seconds. Reported as percent of one core
-// in two ways: plugin_cpu_percent, the CPU time spent inside the plug-in's
-// run-loop handlers (its frame timer, the controller's timer, the window's
-// socket) over wall time, which is what the editor costs a host; and
-// process_cpu_percent, all CPU time of this process over wall time, which
-// adds the test host's own loop (its poll calls and wake-ups). The X
-// server's work is not counted (an idle editor sends it nothing).
-// BM_HostLoopAlone gives the host loop's share without any plug-in.
+// real time for a few seconds. As in a host whose transport has stopped,
+// the audio side keeps running: a drum loop played through process() on an
+// audio thread before the measurement (so the editor's displays hold what
+// it drew, and @gfx draws them every idle frame) and silence during it.
+// Reported as percent of one core in two ways: plugin_cpu_percent, the CPU
+// time spent inside the plug-in's run-loop handlers (its frame timer, the
+// controller's timer, the window's socket) over wall time, which is what
+// the editor costs a host; and process_cpu_percent, all CPU time of this
+// process except the audio thread's over wall time, which adds the test
+// host's own loop (its poll calls and wake-ups). The X server's work is not
+// counted (an idle editor sends it nothing). BM_HostLoopAlone gives the host
+// loop's share without any plug-in.
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <chrono>
 
-#include "vst3/support/hosted_plugin.h"
+#include "host_audio.h"
 #include "vst3/support/plug_frame.h"
 #include "vst3/support/x11_host.h"
 
 namespace {
 
-using namespace Steinberg;
+using namespace jsfx::bench;
 
-double process_cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
+// The loop plays this long with the editor open before the measurement.
+constexpr auto playing_time = std::chrono::milliseconds(1500);
+// Then silence this long, for meters and displays to come to rest.
+constexpr auto settle_time = std::chrono::milliseconds(1000);
+
+double process_cpu_seconds() { return cpu_seconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 void BM_IdleEditor(benchmark::State& state) {
     using namespace jsfx::test;
@@ -37,22 +40,32 @@ void BM_IdleEditor(benchmark::State& state) {
     }
     PluginModule module;
     HostedPlugin plugin(module);
+    plugin.start(sample_rate, block_frames, Vst::kSample32);
+    OutputParameters outputs;
+    AudioThread audio(plugin, drum_loop(), outputs);
     X11Host host;
     TestPlugFrame frame;
+    MeterRelay relay(outputs, plugin.controller());
     IPtr<IPlugView> view = owned(plugin.controller()->createView("editor"));
     view->setFrame(&frame);
+    frame.registerTimer(&relay, relay_interval_ms);
     if (view->attached(host.parent_handle(), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+        frame.unregisterTimer(&relay);
         state.SkipWithError("the editor did not open");
         return;
     }
-    frame.run_for(std::chrono::milliseconds(500));  // settles into the idle rate
+    frame.run_for(playing_time);
+    audio.set_playing(false);
+    frame.run_for(settle_time);  // and into the idle rate
     double process_percent = 0, plugin_percent = 0;
     for (auto _ : state) {
+        audio.next_phase();
         const auto wall_start = std::chrono::steady_clock::now();
         const double cpu_start = process_cpu_seconds();
         frame.handler_cpu_seconds = 0;
         frame.run_for(std::chrono::milliseconds(state.range(0)));
-        const double cpu = process_cpu_seconds() - cpu_start;
+        const double audio_cpu = audio.next_phase().cpu_seconds;
+        const double cpu = process_cpu_seconds() - cpu_start - audio_cpu;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
         process_percent = 100.0 * cpu / wall;
         plugin_percent = 100.0 * frame.handler_cpu_seconds / wall;
@@ -61,6 +74,7 @@ void BM_IdleEditor(benchmark::State& state) {
     state.counters["process_cpu_percent"] = process_percent;
     view->removed();
     view->setFrame(nullptr);
+    frame.unregisterTimer(&relay);
 }
 BENCHMARK(BM_IdleEditor)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 // pop-up menus. The X11 window (platform/x11) implements it; tests use
 // a headless stand-in.
 #include <cstdint>
+#include <span>
 
 namespace jsfx::platform {
 
@@ -12,6 +13,12 @@ inline constexpr int32_t modifier_control = 4;
 inline constexpr int32_t modifier_shift = 8;
 inline constexpr int32_t modifier_alt = 16;
 inline constexpr int32_t modifier_super = 32;
+
+// Rows `first` to `first + count - 1` of a picture.
+struct RowBand {
+    int32_t first = 0;
+    int32_t count = 0;
+};
 
 class ViewPlatform {
 public:
@@ -23,6 +30,15 @@ public:
     // what it kept from before.
     virtual void present(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span,
                          bool changed) = 0;
+    // The same, told which rows differ from the last call: `changed` lists
+    // them in bands, top to bottom, without overlap; rows outside it are as
+    // they were (when the size is the same). Empty: nothing changed. A
+    // window may then send only those rows; by default it takes any band as
+    // a change of the whole picture.
+    virtual void present_rows(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span,
+                              std::span<const RowBand> changed) {
+        present(pixels, width, height, row_span, !changed.empty());
+    }
     // Paints the whole window opaque black (no picture yet).
     virtual void present_black() = 0;
     // mouse_cap bits of the modifier keys held now (0 when unknown).

@@ -257,6 +257,7 @@ bool View::detect_change() {
     bool changed = false;
     if (w != pixels_width_ || h != pixels_height_ || !bits) {
         pixels_.assign(static_cast<size_t>(std::max(w, 0)) * std::max(h, 0), 0);
+        changed_rows_.assign(static_cast<size_t>(std::max(h, 0)), 1);
         pixels_width_ = w;
         pixels_height_ = h;
         changed = true;
@@ -268,10 +269,28 @@ bool View::detect_change() {
         uint32_t* kept = pixels_.data() + static_cast<size_t>(y) * w;
         if (std::memcmp(src, kept, row_bytes) != 0) {
             std::memcpy(kept, src, row_bytes);
+            changed_rows_[static_cast<size_t>(y)] = 1;
             changed = true;
         }
     }
     return changed;
+}
+
+void View::collect_changed_bands(int32_t height) {
+    changed_bands_.clear();
+    if (changed_rows_.size() != static_cast<size_t>(height)) {
+        changed_bands_.push_back({0, height});
+        return;
+    }
+    for (int32_t y = 0; y < height;) {
+        if (!changed_rows_[static_cast<size_t>(y)]) {
+            ++y;
+            continue;
+        }
+        const int32_t first = y;
+        while (y < height && changed_rows_[static_cast<size_t>(y)]) ++y;
+        changed_bands_.push_back({first, y - first});
+    }
 }
 
 void View::draw() {
@@ -288,8 +307,11 @@ void View::draw() {
         platform_->present_black();
         return;
     }
-    platform_->present(gfx.framebuffer_bits(), w, h, gfx.framebuffer_row_span(), needs_copy_);
+    changed_bands_.clear();
+    if (needs_copy_) collect_changed_bands(h);
+    platform_->present_rows(gfx.framebuffer_bits(), w, h, gfx.framebuffer_row_span(), changed_bands_);
     needs_copy_ = false;
+    std::fill(changed_rows_.begin(), changed_rows_.end(), 0);
     if (trace) {
         TraceFigures& figures = trace_figures();
         figures.draw_ms_total += now_ms() - t0;

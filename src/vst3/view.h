@@ -4,7 +4,8 @@
 // variables, runs @gfx into the GfxContext's framebuffer, serves the
 // requests the script left (window scale, web site, reference tracks),
 // frames every interaction with undo points, pushes the program's slider
-// changes to the host, and repaints only when pixels changed. After three
+// changes to the host, and repaints only when pixels changed, passing on
+// which rows did so that the window sends only those. After three
 // unchanged frames with unchanged inputs it runs @gfx only every
 // skip_period-th tick.
 //
@@ -83,6 +84,8 @@ private:
     void run_frame(int32_t width, int32_t height);
     void serve_requests();
     bool detect_change();
+    // changed_bands_ from changed_rows_ (all rows when they do not fit `height`).
+    void collect_changed_bands(int32_t height);
     double current_zoom();
     int32_t show_menu(const char* text, int32_t x, int32_t y);
 
@@ -99,6 +102,10 @@ private:
     std::vector<uint32_t> pixels_;
     int32_t pixels_width_ = 0;
     int32_t pixels_height_ = 0;
+    // One flag per row of `pixels_`: changed since the window was last shown.
+    std::vector<uint8_t> changed_rows_;
+    // The flagged rows in bands, for the window; kept to reuse its room.
+    std::vector<platform::RowBand> changed_bands_;
     int32_t idle_frames_ = 0;
     int32_t skipped_ticks_ = 0;
     uint64_t last_hash_ = 0;

@@ -83,6 +83,43 @@ TEST_F(ViewFrame, TheWindowIsRepaintedOnlyWhenPixelsChanged) {
     EXPECT_EQ(platform.changed_presents, 2);
 }
 
+TEST_F(ViewFrame, TheWindowIsToldWhichRowsChangedSinceItLastShowedThePicture) {
+    using Bands = std::vector<std::pair<int32_t, int32_t>>;
+    std::vector<int32_t> marked_rows;
+    program->gfx_section = [&](TestProgram&) {
+        program->fill(0xff102030);
+        for (int32_t y : marked_rows) program->put_pixel(7, y, 0xffffffff);
+    };
+    const auto frame_with = [&](std::vector<int32_t> rows) {
+        marked_rows = std::move(rows);
+        mouse_move(view->input, static_cast<double>(platform.presents), 1);
+        view->tick();
+    };
+    open_view(40, 30);
+    view->tick();
+    EXPECT_EQ(platform.bands, (Bands{{0, 30}})) << "a new picture changes every row";
+
+    frame_with({3, 4, 9, 29});
+    EXPECT_EQ(platform.bands, (Bands{{3, 2}, {9, 1}, {29, 1}}));
+    frame_with({3, 9, 29});
+    EXPECT_EQ(platform.bands, (Bands{{4, 1}}));
+    EXPECT_EQ(platform.shown[4 * 40 + 7], 0xff102030u);
+    EXPECT_EQ(platform.shown[3 * 40 + 7], 0xffffffffu);
+
+    // Frames the window missed add up until it shows the picture again.
+    view->set_platform(nullptr);
+    frame_with({3, 9, 20, 29});
+    frame_with({3, 9, 20, 25, 29});
+    view->set_platform(&platform);
+    frame_with({1, 3, 9, 20, 25, 29});
+    EXPECT_EQ(platform.bands, (Bands{{1, 1}, {20, 1}, {25, 1}}));
+
+    view->draw();  // an expose: nothing changed since
+    EXPECT_TRUE(platform.bands.empty());
+    frame_with({1, 3, 9, 20, 25, 29});
+    EXPECT_EQ(platform.changed_presents, 4) << "same pixels, no present";
+}
+
 TEST_F(ViewFrame, AClickBetweenTwoFramesReachesTheScriptOnceAndBecomesOneUndoStep) {
     std::vector<double> caps;
     program->gfx_section = [&](TestProgram& p) {

@@ -93,6 +93,11 @@ void EditorWindow::present(const uint32_t* pixels, int32_t width, int32_t height
     presenter_->show(pixels, width, height, row_span, changed);
 }
 
+void EditorWindow::present_rows(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span,
+                                std::span<const platform::RowBand> changed) {
+    presenter_->show_rows(pixels, width, height, row_span, changed);
+}
+
 void EditorWindow::present_black() { presenter_->show_black(); }
 
 int32_t EditorWindow::modifier_bits() const { return sink_ ? sink_->modifier_bits() : 0; }

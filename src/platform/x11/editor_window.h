@@ -53,6 +53,8 @@ public:
 
     //--- ViewPlatform
     void present(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span, bool changed) override;
+    void present_rows(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span,
+                      std::span<const platform::RowBand> changed) override;
     void present_black() override;
     int32_t modifier_bits() const override;
     int32_t show_menu(const char* text, double x, double y) override;

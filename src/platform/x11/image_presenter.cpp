@@ -4,6 +4,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace jsfx::x11 {
@@ -12,6 +13,9 @@ namespace {
 
 // Bytes of a PutImage request before its data.
 constexpr uint32_t put_image_header_bytes = 24;
+// Changed bands this few rows apart go to the server as one: a request
+// less is worth more than converting a few unchanged rows again.
+constexpr int32_t band_join_gap = 4;
 
 bool server_has_shm(xcb_connection_t* c) {
     xcb_shm_query_version_reply_t* reply = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
@@ -20,17 +24,18 @@ bool server_has_shm(xcb_connection_t* c) {
     return ok;
 }
 
+int32_t rows_per_request(size_t stride, uint32_t max_request_bytes) {
+    const size_t room = max_request_bytes > put_image_header_bytes ? max_request_bytes - put_image_header_bytes : 0;
+    const size_t rows = stride ? room / stride : 1;
+    return static_cast<int32_t>(std::clamp<size_t>(rows, 1, INT32_MAX));
+}
+
 }  // namespace
 
 std::vector<RowChunk> row_chunks(size_t stride, int32_t height, uint32_t max_request_bytes) {
-    const size_t room = max_request_bytes > put_image_header_bytes ? max_request_bytes - put_image_header_bytes : 0;
-    const size_t rows_per_request = std::max<size_t>(1, stride ? room / stride : 1);
+    const int32_t per_request = rows_per_request(stride, max_request_bytes);
     std::vector<RowChunk> chunks;
-    for (int32_t y = 0; y < height;) {
-        const auto rows = static_cast<int32_t>(std::min<size_t>(rows_per_request, static_cast<size_t>(height - y)));
-        chunks.push_back({y, rows});
-        y += rows;
-    }
+    for (int32_t y = 0; y < height; y += per_request) chunks.push_back({y, std::min(per_request, height - y)});
     return chunks;
 }
 
@@ -78,6 +83,7 @@ bool ImagePresenter::attach_segment(size_t bytes) {
 
 void ImagePresenter::detach_segment() {
     if (!shm_address_) return;
+    wait_for_put();
     Connection& connection = window_.connection();
     if (!connection.broken()) {
         xcb_shm_detach(connection.get(), shm_seg_);
@@ -87,7 +93,22 @@ void ImagePresenter::detach_segment() {
     shm_address_ = nullptr;
     shm_id_ = -1;
     shm_bytes_ = 0;
+}
+
+void ImagePresenter::wait_for_put() {
+    if (!put_pending_) return;
     put_pending_ = false;
+    std::free(xcb_get_input_focus_reply(window_.connection().get(), put_fence_, nullptr));
+}
+
+void ImagePresenter::finish_puts() {
+    if (shm_usable_ && data_ == shm_address_) {
+        xcb_connection_t* c = window_.connection().get();
+        if (put_pending_) xcb_discard_reply(c, put_fence_.sequence);  // the new reply comes later
+        put_fence_ = xcb_get_input_focus(c);
+        put_pending_ = true;
+    }
+    window_.connection().flush();
 }
 
 bool ImagePresenter::prepare(int32_t width, int32_t height) {
@@ -97,10 +118,7 @@ bool ImagePresenter::prepare(int32_t width, int32_t height) {
     width_ = width;
     height_ = height;
     if (shm_usable_) {
-        if (put_pending_) {
-            window_.connection().sync();  // the last put has been read
-            put_pending_ = false;
-        }
+        wait_for_put();
         if (bytes > shm_bytes_) {
             detach_segment();
             // Room to grow a little without a new segment at every resize step.
@@ -117,18 +135,49 @@ bool ImagePresenter::prepare(int32_t width, int32_t height) {
 }
 
 void ImagePresenter::show(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span, bool changed) {
+    const platform::RowBand all{0, height};
+    show_rows(pixels, width, height, row_span, changed ? std::span(&all, 1) : std::span<const platform::RowBand>());
+}
+
+void ImagePresenter::show_rows(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span,
+                               std::span<const platform::RowBand> changed) {
     if (window_.gone()) return;
     if (!pixels || width < 1 || height < 1) {
         show_black();
         return;
     }
-    if (changed || width != width_ || height != height_ || !data_) {
+    if (width != width_ || height != height_ || !data_) {
         if (!prepare(width, height)) return;
-        const PixelFormat& format = window_.format();
-        for (int32_t y = 0; y < height; ++y)
-            convert_row(format, pixels + static_cast<size_t>(y) * row_span, width, data_ + stride_ * y);
+        convert(pixels, row_span, {0, height});
+        put_all();
+        return;
     }
-    put();
+    if (changed.empty()) {
+        put_all();
+        return;
+    }
+    if (shm_usable_) wait_for_put();
+    for (size_t i = 0; i < changed.size();) {
+        // Bands a few rows apart join; the rows between are unchanged, so
+        // converting them again writes what the image holds already.
+        platform::RowBand band = changed[i++];
+        while (i < changed.size() && changed[i].first - (band.first + band.count) <= band_join_gap) {
+            band.count = changed[i].first + changed[i].count - band.first;
+            ++i;
+        }
+        band.first = std::clamp(band.first, 0, height);
+        band.count = std::clamp(band.count, 0, height - band.first);
+        if (band.count == 0) continue;
+        convert(pixels, row_span, band);
+        put(band);
+    }
+    finish_puts();
+}
+
+void ImagePresenter::convert(const uint32_t* pixels, int32_t row_span, platform::RowBand band) {
+    const PixelFormat& format = window_.format();
+    for (int32_t y = band.first; y < band.first + band.count; ++y)
+        convert_row(format, pixels + static_cast<size_t>(y) * row_span, width_, data_ + stride_ * y);
 }
 
 void ImagePresenter::repaint() {
@@ -137,7 +186,7 @@ void ImagePresenter::repaint() {
         show_black();
         return;
     }
-    put();
+    put_all();
 }
 
 void ImagePresenter::show_black() {
@@ -148,22 +197,29 @@ void ImagePresenter::show_black() {
     window_.connection().flush();
 }
 
-void ImagePresenter::put() {
+void ImagePresenter::put(platform::RowBand band) {
     xcb_connection_t* c = window_.connection().get();
     const PixelFormat& format = window_.format();
     if (shm_usable_ && data_ == shm_address_) {
         xcb_shm_put_image(c, window_.id(), gc_, static_cast<uint16_t>(stride_ * 8 / format.bits_per_pixel),
-                          static_cast<uint16_t>(height_), 0, 0, static_cast<uint16_t>(width_),
-                          static_cast<uint16_t>(height_), 0, 0, format.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shm_seg_, 0);
-        put_pending_ = true;
-    } else {
-        for (const RowChunk& chunk : row_chunks(stride_, height_, window_.connection().max_request_bytes()))
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_.id(), gc_, static_cast<uint16_t>(width_),
-                          static_cast<uint16_t>(chunk.count), 0, static_cast<int16_t>(chunk.first), 0, format.depth,
-                          static_cast<uint32_t>(stride_ * chunk.count), data_ + stride_ * chunk.first);
+                          static_cast<uint16_t>(height_), 0, static_cast<uint16_t>(band.first),
+                          static_cast<uint16_t>(width_), static_cast<uint16_t>(band.count), 0,
+                          static_cast<int16_t>(band.first), format.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shm_seg_, 0);
+        return;
     }
+    const int32_t per_request = rows_per_request(stride_, window_.connection().max_request_bytes());
+    for (int32_t first = band.first, end = band.first + band.count; first < end; first += per_request) {
+        const int32_t count = std::min(per_request, end - first);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_.id(), gc_, static_cast<uint16_t>(width_),
+                      static_cast<uint16_t>(count), 0, static_cast<int16_t>(first), 0, format.depth,
+                      static_cast<uint32_t>(stride_ * count), data_ + stride_ * first);
+    }
+}
+
+void ImagePresenter::put_all() {
+    put({0, height_});
     fill_outside(width_, height_);
-    window_.connection().flush();
+    finish_puts();
 }
 
 // The part of the window the picture does not cover is painted black.

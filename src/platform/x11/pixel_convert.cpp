@@ -28,6 +28,50 @@ bool is_native_xrgb(const PixelFormat& format) {
            format.green_mask == 0xff00 && format.blue_mask == 0xff;
 }
 
+// A layout of 16 or 32 bits per pixel whose channels are at most 8 bits
+// wide: each channel is one shift down and one shift up, without branches,
+// so whole rows go through the vector units.
+struct NarrowLayout {
+    int red_drop, red_shift, green_drop, green_shift, blue_drop, blue_shift;
+    uint32_t unused;
+};
+
+bool narrow(const PixelFormat& format, NarrowLayout& layout) {
+    if (format.bits_per_pixel != 16 && format.bits_per_pixel != 32) return false;
+    const Channel red(format.red_mask), green(format.green_mask), blue(format.blue_mask);
+    if (red.bits > 8 || green.bits > 8 || blue.bits > 8) return false;
+    const uint32_t masks = format.red_mask | format.green_mask | format.blue_mask;
+    layout = {8 - red.bits,   red.shift,  8 - green.bits, green.shift,
+              8 - blue.bits,  blue.shift, format.bits_per_pixel == 32 ? ~masks : 0u};
+    return true;
+}
+
+template <typename Word, bool swap>
+void convert_narrow(const NarrowLayout& l, const uint32_t* pixels, int32_t width, uint8_t* out) {
+    for (int32_t x = 0; x < width; ++x) {
+        const uint32_t p = pixels[x];
+        const uint32_t value = ((p >> 16 & 0xff) >> l.red_drop) << l.red_shift |
+                               ((p >> 8 & 0xff) >> l.green_drop) << l.green_shift |
+                               ((p & 0xff) >> l.blue_drop) << l.blue_shift | l.unused;
+        Word word = static_cast<Word>(value);
+        if constexpr (swap && sizeof(Word) == 4) word = __builtin_bswap32(word);
+        if constexpr (swap && sizeof(Word) == 2) word = __builtin_bswap16(word);
+        std::memcpy(out + static_cast<size_t>(x) * sizeof(Word), &word, sizeof(Word));
+    }
+}
+
+void convert_narrow_row(const PixelFormat& format, const NarrowLayout& layout, const uint32_t* pixels, int32_t width,
+                        uint8_t* out) {
+    const bool swap = format.msb_first != (std::endian::native == std::endian::big);
+    if (format.bits_per_pixel == 32) {
+        if (swap) convert_narrow<uint32_t, true>(layout, pixels, width, out);
+        else convert_narrow<uint32_t, false>(layout, pixels, width, out);
+    } else {
+        if (swap) convert_narrow<uint16_t, true>(layout, pixels, width, out);
+        else convert_narrow<uint16_t, false>(layout, pixels, width, out);
+    }
+}
+
 }  // namespace
 
 bool convertible(const PixelFormat& format) {
@@ -51,8 +95,15 @@ void convert_row(const PixelFormat& format, const uint32_t* pixels, int32_t widt
         for (int32_t x = 0; x < width; ++x) words[x] = pixels[x] | 0xff000000u;
         return;
     }
-    const Channel red(format.red_mask), green(format.green_mask), blue(format.blue_mask);
     const int bytes = format.bits_per_pixel / 8;
+    const size_t padding = row_bytes(format, width) - static_cast<size_t>(width) * bytes;
+    NarrowLayout layout{};
+    if (narrow(format, layout)) {
+        convert_narrow_row(format, layout, pixels, width, out);
+        std::memset(out + static_cast<size_t>(width) * bytes, 0, padding);
+        return;
+    }
+    const Channel red(format.red_mask), green(format.green_mask), blue(format.blue_mask);
     const uint32_t unused = format.bits_per_pixel == 32 ? ~(format.red_mask | format.green_mask | format.blue_mask) : 0;
     for (int32_t x = 0; x < width; ++x) {
         const uint32_t p = pixels[x];
@@ -64,7 +115,7 @@ void convert_row(const PixelFormat& format, const uint32_t* pixels, int32_t widt
             dst[i] = static_cast<uint8_t>(value >> shift);
         }
     }
-    std::memset(out + static_cast<size_t>(width) * bytes, 0, row_bytes(format, width) - static_cast<size_t>(width) * bytes);
+    std::memset(out + static_cast<size_t>(width) * bytes, 0, padding);
 }
 
 }  // namespace jsfx::x11

@@ -36,9 +36,10 @@ namespace {
 
 }  // namespace
 
-PluginModule::PluginModule() {
+PluginModule::PluginModule() : PluginModule(bundle_binary_path()) {}
+
+PluginModule::PluginModule(const std::string& path) {
     isolate_user_folders();
-    const std::string path = bundle_binary_path();
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) fail("cannot load " + path + ": " + dlerror());
     using Entry = bool (*)(void*);

@@ -21,6 +21,8 @@ void isolate_user_folders();
 class PluginModule {
 public:
     PluginModule();  // aborts the test binary with a message when the bundle does not load
+    // Another VST 3 module, by the path of its shared object; aborts the same way.
+    explicit PluginModule(const std::string& binary_path);
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;

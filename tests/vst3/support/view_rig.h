@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/view_platform.h"
@@ -63,6 +65,12 @@ public:
         shown_width = width;
         shown_height = height;
     }
+    void present_rows(const uint32_t* pixels, int32_t width, int32_t height, int32_t row_span,
+                      std::span<const platform::RowBand> changed) override {
+        bands.clear();
+        for (const platform::RowBand& band : changed) bands.push_back({band.first, band.count});
+        ViewPlatform::present_rows(pixels, width, height, row_span, changed);
+    }
     void present_black() override { ++black_presents; }
     int32_t modifier_bits() const override { return modifiers; }
     double backing_scale() const override { return backing; }
@@ -77,6 +85,8 @@ public:
     };
     int presents = 0, changed_presents = 0, black_presents = 0;
     std::vector<uint32_t> shown;
+    // The changed rows of the last present as (first, count).
+    std::vector<std::pair<int32_t, int32_t>> bands;
     int32_t shown_width = 0, shown_height = 0;
     int32_t modifiers = 0;
     double backing = 1.0;
