@@ -14,10 +14,10 @@
 #include <random>
 #include <vector>
 
-#include "jsfx/gfx/builtins_draw.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/draw.h"
+#include "jsfx/gfx/builtins/text.h"
 #include "jsfx/gfx/gfx_context.h"
-#include "jsfx/gfx/hq_builtins.h"
+#include "jsfx/gfx/builtins/hq.h"
 #include "bench_program.h"
 
 namespace {

@@ -4,13 +4,13 @@
 // bitmap, whose cost must follow the visible part only.
 #include <benchmark/benchmark.h>
 
-#include "jsfx/gfx/bitmap.h"
-#include "jsfx/gfx/draw_arcs.h"
-#include "jsfx/gfx/draw_circles.h"
-#include "jsfx/gfx/draw_gradient.h"
-#include "jsfx/gfx/draw_lines.h"
-#include "jsfx/gfx/draw_polygons.h"
-#include "jsfx/gfx/pixel_ops.h"
+#include "jsfx/gfx/image/bitmap.h"
+#include "jsfx/gfx/raster/arcs.h"
+#include "jsfx/gfx/raster/circles.h"
+#include "jsfx/gfx/raster/gradient.h"
+#include "jsfx/gfx/raster/lines.h"
+#include "jsfx/gfx/raster/polygons.h"
+#include "jsfx/gfx/image/pixel_ops.h"
 
 namespace {
 

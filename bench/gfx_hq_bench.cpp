@@ -4,10 +4,10 @@
 
 #include <numbers>
 
-#include "jsfx/gfx/bitmap.h"
-#include "jsfx/gfx/hq_accumulator.h"
-#include "jsfx/gfx/hq_shapes.h"
-#include "jsfx/gfx/pixel_ops.h"
+#include "jsfx/gfx/image/bitmap.h"
+#include "jsfx/gfx/hq/accumulator.h"
+#include "jsfx/gfx/hq/shapes.h"
+#include "jsfx/gfx/image/pixel_ops.h"
 
 namespace {
 

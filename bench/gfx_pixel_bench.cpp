@@ -2,8 +2,8 @@
 // per-frame clear and the rectangle fills a frame of widgets is made of.
 #include <benchmark/benchmark.h>
 
-#include "jsfx/gfx/bitmap.h"
-#include "jsfx/gfx/pixel_ops.h"
+#include "jsfx/gfx/image/bitmap.h"
+#include "jsfx/gfx/image/pixel_ops.h"
 
 namespace {
 

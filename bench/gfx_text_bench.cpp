@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "jsfx/gfx/builtins_image.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/image.h"
+#include "jsfx/gfx/builtins/text.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "bench_program.h"
 

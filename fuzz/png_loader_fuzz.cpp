@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "jsfx/gfx/png_loader.h"
+#include "jsfx/gfx/image/png_loader.h"
 
 namespace {
 

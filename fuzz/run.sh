@@ -72,7 +72,7 @@ build_target preset_file jsfx/preset_files.cpp jsfx/preset_file_format.cpp jsfx/
 mapfile -t program_sources < <(cd "$root/src" && find jsfx effect -name '*.cpp' | sort)
 build_target state "${program_sources[@]}" "${program_libs[@]}" -lpthread
 cp "$root"/fuzz/state_seeds/*.bin "$work/corpus/state/"
-build_target png_loader jsfx/gfx/png_loader.cpp
+build_target png_loader jsfx/gfx/image/png_loader.cpp
 cp "$root"/fuzz/png_seeds/*.png "$work/corpus/png_loader/"
 # The processor's setState runs the shell's classes (all but the module
 # entry) over the SDK files the CMake build compiles.

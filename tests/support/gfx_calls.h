@@ -5,7 +5,7 @@
 #include <cassert>
 #include <initializer_list>
 
-#include "jsfx/gfx/builtins_image.h"
+#include "jsfx/gfx/builtins/image.h"
 #include "jsfx/program.h"
 
 namespace jsfx::test {

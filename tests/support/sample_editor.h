@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <numbers>
 
-#include "jsfx/gfx/builtins_cache.h"
-#include "jsfx/gfx/builtins_draw.h"
-#include "jsfx/gfx/builtins_text.h"
-#include "jsfx/gfx/hq_builtins.h"
+#include "jsfx/gfx/builtins/cache.h"
+#include "jsfx/gfx/builtins/draw.h"
+#include "jsfx/gfx/builtins/text.h"
+#include "jsfx/gfx/builtins/hq.h"
 #include "jsfx/program.h"
 #include "support/gfx_calls.h"
 

@@ -9,7 +9,7 @@
 
 #include <thread>
 
-#include "jsfx/gfx/builtins_input.h"
+#include "jsfx/gfx/builtins/input.h"
 #include "platform/x11/editor_window.h"
 #include "platform/x11/input_sink.h"
 #include "platform/x11/private_display.h"

@@ -16,7 +16,7 @@
 #include "effect/script_ops.h"
 #include "jsfx/builtins_time.h"
 #include "jsfx/convert.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/text.h"
 #include "jsfx/shared_cell.h"
 
 namespace jsfx {

@@ -2,8 +2,8 @@
 // Small script helpers the editor's files share.
 #include "effect/editor/script_call.h"
 #include "effect/script_ops.h"
-#include "jsfx/gfx/builtins_draw.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/draw.h"
+#include "jsfx/gfx/builtins/text.h"
 
 namespace jsfx::editor {
 

@@ -14,7 +14,7 @@
 #include "effect/editor/editor_calls.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
-#include "jsfx/gfx/builtins_draw.h"
+#include "jsfx/gfx/builtins/draw.h"
 #include "jsfx/shared_cell.h"
 
 namespace jsfx {

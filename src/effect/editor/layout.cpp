@@ -10,7 +10,7 @@
 #include "effect/editor/editor_ids.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/text.h"
 
 namespace jsfx {
 

@@ -25,9 +25,9 @@
 #include "effect/script_ops.h"
 #include "jsfx/builtins_string.h"
 #include "jsfx/builtins_time.h"
-#include "jsfx/gfx/builtins_draw.h"
-#include "jsfx/gfx/builtins_input.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/draw.h"
+#include "jsfx/gfx/builtins/input.h"
+#include "jsfx/gfx/builtins/text.h"
 #include "jsfx/gfx/gfx_context.h"
 
 namespace jsfx {

@@ -9,8 +9,8 @@
 #include "effect/kaltrop_program.h"
 #include "effect/kaltrop_user_bank.h"
 #include "effect/script_ops.h"
-#include "jsfx/gfx/builtins_input.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/input.h"
+#include "jsfx/gfx/builtins/text.h"
 
 namespace jsfx {
 

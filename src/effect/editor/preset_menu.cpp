@@ -19,8 +19,8 @@
 #include "effect/kaltrop_user_bank.h"
 #include "effect/script_ops.h"
 #include "jsfx/builtins_string.h"
-#include "jsfx/gfx/builtins_draw.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/draw.h"
+#include "jsfx/gfx/builtins/text.h"
 
 namespace jsfx {
 

@@ -13,7 +13,7 @@
 #include "effect/kaltrop_string_ids.h"
 #include "effect/script_ops.h"
 #include "jsfx/builtins_string.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/text.h"
 
 namespace jsfx {
 

@@ -6,7 +6,7 @@
 #include "effect/editor/script_bits.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
-#include "jsfx/gfx/builtins_draw.h"
+#include "jsfx/gfx/builtins/draw.h"
 
 namespace jsfx {
 

@@ -10,9 +10,9 @@
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/builtins_string.h"
-#include "jsfx/gfx/builtins_draw.h"
-#include "jsfx/gfx/builtins_text.h"
-#include "jsfx/gfx/hq_builtins.h"
+#include "jsfx/gfx/builtins/draw.h"
+#include "jsfx/gfx/builtins/text.h"
+#include "jsfx/gfx/builtins/hq.h"
 
 namespace jsfx {
 

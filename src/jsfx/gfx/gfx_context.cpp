@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "jsfx/convert.h"
-#include "jsfx/gfx/blend.h"
-#include "jsfx/gfx/cache_recording.h"
-#include "jsfx/gfx/pixel_ops.h"
+#include "jsfx/gfx/image/blend.h"
+#include "jsfx/gfx/cache/recording.h"
+#include "jsfx/gfx/image/pixel_ops.h"
 #include "jsfx/program.h"
 
 namespace jsfx {

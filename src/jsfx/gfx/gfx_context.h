@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "jsfx/gfx/bitmap.h"
-#include "jsfx/gfx/draw_cache.h"
-#include "jsfx/gfx/draw_style.h"
-#include "jsfx/gfx/font_slot.h"
-#include "jsfx/gfx/hq_accumulator.h"
-#include "jsfx/gfx/hq_shapes.h"
+#include "jsfx/gfx/image/bitmap.h"
+#include "jsfx/gfx/cache/draw_cache.h"
+#include "jsfx/gfx/raster/style.h"
+#include "jsfx/gfx/text/font_slot.h"
+#include "jsfx/gfx/hq/accumulator.h"
+#include "jsfx/gfx/hq/shapes.h"
 #include "jsfx/program.h"
 
 namespace jsfx {

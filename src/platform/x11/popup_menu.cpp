@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "jsfx/gfx/bitmap.h"
-#include "jsfx/gfx/cached_font.h"
-#include "jsfx/gfx/font_face.h"
-#include "jsfx/gfx/font_library.h"
-#include "jsfx/gfx/pixel_ops.h"
-#include "jsfx/gfx/text_render.h"
+#include "jsfx/gfx/image/bitmap.h"
+#include "jsfx/gfx/text/cached_font.h"
+#include "jsfx/gfx/text/font_face.h"
+#include "jsfx/gfx/text/font_library.h"
+#include "jsfx/gfx/image/pixel_ops.h"
+#include "jsfx/gfx/text/text_render.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/image_presenter.h"
 #include "platform/x11/popup_menu_items.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "jsfx/gfx/font_face.h"
-#include "jsfx/gfx/font_library.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/text/font_face.h"
+#include "jsfx/gfx/text/font_library.h"
+#include "jsfx/gfx/builtins/text.h"
 #include "support/editor_rig.h"
 
 namespace jsfx::test {

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "jsfx/builtins_time.h"
-#include "jsfx/gfx/builtins_input.h"
-#include "jsfx/gfx/builtins_draw.h"
+#include "jsfx/gfx/builtins/input.h"
+#include "jsfx/gfx/builtins/draw.h"
 
 namespace jsfx::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "effect/script_ops.h"
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/text.h"
 #include "support/editor_rig.h"
 
 namespace jsfx::test {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "jsfx/gfx/font_library.h"
+#include "jsfx/gfx/text/font_library.h"
 #include "support/drum_hits.h"
 #include "support/editor_rig.h"
 

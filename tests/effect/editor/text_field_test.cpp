@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "jsfx/gfx/builtins_text.h"
+#include "jsfx/gfx/builtins/text.h"
 #include "support/editor_rig.h"
 
 namespace jsfx::test {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "jsfx/gfx/builtins_draw.h"
+#include "jsfx/gfx/builtins/draw.h"
 #include "support/editor_rig.h"
 
 namespace jsfx::test {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "jsfx/gfx/builtins_draw.h"
-#include "jsfx/gfx/hq_builtins.h"
+#include "jsfx/gfx/builtins/draw.h"
+#include "jsfx/gfx/builtins/hq.h"
 #include "support/editor_rig.h"
 
 namespace jsfx::test {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "jsfx/gfx/gfx_context.h"
-#include "jsfx/gfx/pixel_ops.h"
+#include "jsfx/gfx/image/pixel_ops.h"
 #include "support/gfx_calls.h"
 #include "support/test_program.h"
 

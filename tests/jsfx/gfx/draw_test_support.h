@@ -9,8 +9,8 @@
 #include <ostream>
 #include <utility>
 
-#include "jsfx/gfx/bitmap.h"
-#include "jsfx/gfx/pixel_ops.h"
+#include "jsfx/gfx/image/bitmap.h"
+#include "jsfx/gfx/image/pixel_ops.h"
 
 namespace jsfx::test {
 

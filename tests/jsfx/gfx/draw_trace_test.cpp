@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "jsfx/gfx/builtins_draw.h"
+#include "jsfx/gfx/builtins/draw.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "support/test_program.h"
 

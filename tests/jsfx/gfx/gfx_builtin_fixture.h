@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jsfx/gfx/gfx_context.h"
-#include "jsfx/gfx/pixel_ops.h"
+#include "jsfx/gfx/image/pixel_ops.h"
 #include "support/test_program.h"
 
 namespace jsfx::test {

@@ -9,7 +9,7 @@
 #include <limits>
 #include <ostream>
 
-#include "jsfx/gfx/pixel_ops.h"
+#include "jsfx/gfx/image/pixel_ops.h"
 #include "support/test_program.h"
 
 namespace jsfx {

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <limits>
 
-#include "jsfx/gfx/blend.h"
+#include "jsfx/gfx/image/blend.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/gfx/gfx_coords.h"
-#include "jsfx/gfx/pixel_ops.h"
+#include "jsfx/gfx/image/pixel_ops.h"
 #include "support/test_program.h"
 
 namespace jsfx {

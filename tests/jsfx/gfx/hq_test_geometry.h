@@ -2,7 +2,7 @@
 // Geometry the anti-aliased renderer's tests compare coverage against.
 #include <cstddef>
 
-#include "jsfx/gfx/hq_accumulator.h"
+#include "jsfx/gfx/hq/accumulator.h"
 
 namespace jsfx::test {
 

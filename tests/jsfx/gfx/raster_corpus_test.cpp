@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "jsfx/gfx/builtins_draw.h"
-#include "jsfx/gfx/builtins_text.h"
-#include "jsfx/gfx/hq_builtins.h"
+#include "jsfx/gfx/builtins/draw.h"
+#include "jsfx/gfx/builtins/text.h"
+#include "jsfx/gfx/builtins/hq.h"
 #include "gfx_builtin_fixture.h"
 
 namespace jsfx::test {

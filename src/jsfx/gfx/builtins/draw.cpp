@@ -1,0 +1,308 @@
+#include "jsfx/gfx/builtins/draw.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "jsfx/convert.h"
+#include "jsfx/gfx/cache/recording.h"
+#include "jsfx/gfx/raster/arcs.h"
+#include "jsfx/gfx/raster/circles.h"
+#include "jsfx/gfx/raster/gradient.h"
+#include "jsfx/gfx/raster/lines.h"
+#include "jsfx/gfx/raster/polygons.h"
+#include "jsfx/gfx/gfx_context.h"
+#include "jsfx/gfx/gfx_coords.h"
+#include "jsfx/gfx/hq/shapes.h"
+#include "jsfx/gfx/image/pixel_ops.h"
+#include "jsfx/program.h"
+
+namespace jsfx {
+
+namespace {
+
+// gfx_triangle uses at most this many values (512 points).
+constexpr int max_polygon_values = 1024;
+
+// The drawing style every exact drawing call hands to the pixel layer.
+struct Style {
+    uint32_t colour;
+    float opacity;
+    int mode;
+};
+
+Style style_of(const Program& program) {
+    return {GfxContext::current_color(program), GfxContext::current_opacity(program),
+            GfxContext::current_blend_mode(program)};
+}
+
+// A drawing call's target after the steps every call shares: the context,
+// the trace, the cache's record, and the bitmap gfx_dest names. Null when
+// the call draws nothing. (A call with too few arguments is traced and
+// recorded, and then draws nothing.)
+Bitmap* call_target(Program& program, const char* name, DrawKind kind, int argc, double* const* args,
+                    int required) {
+    GfxContext* context = program.gfx;
+    if (!context) return nullptr;
+    GfxContext::trace_gfx_call(name, argc, args, program);
+    if (context->cache.record && cache_record_call(*context, program, kind, argc, args)) return nullptr;
+    if (argc < required) return nullptr;
+    return context->dest_bitmap(program, true);
+}
+
+// Before an exact drawing call: composite the pending anti-aliased fill and
+// count the call (with the frame's deferred clear).
+void begin_exact(Program& program, Bitmap* target) {
+    program.gfx->flush_hq();
+    program.gfx->touch_bitmap(target, program);
+}
+
+// The floored corner and size of gfx_rect and gfx_gradrect, when all four
+// are numbers and both sides at least 1.
+struct PixelRect {
+    int32_t x, y, w, h;
+};
+
+std::optional<PixelRect> floored_rect(double* const* args) {
+    const std::optional<int32_t> x = floor_coord(*args[0]), y = floor_coord(*args[1]);
+    const std::optional<int32_t> w = floor_coord(*args[2]), h = floor_coord(*args[3]);
+    if (!x || !y || !w || !h || *w < 1 || *h < 1) return std::nullopt;
+    return PixelRect{*x, *y, *w, *h};
+}
+
+// A flag argument: set when above 0.5, `absent` when not given.
+bool flag(int argc, double* const* args, int i, bool absent) { return i < argc ? *args[i] > 0.5 : absent; }
+
+// floor_coord of a value that is not NaN: floor, saturated to int32. In
+// the int32 range truncation and a step down for negative fractions is the
+// floor, without a call or the long sequence std::floor compiles to.
+int32_t floored(double v) {
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v < -2147483647.0) return INT32_MIN;
+    const int32_t t = static_cast<int32_t>(v);
+    return t - static_cast<int32_t>(v < t);
+}
+
+// The line between two script points, shared by gfx_line and gfx_lineto:
+// a stroke for the anti-aliased renderer from `from` to `to`, or an exact
+// line between the floored points, clipped first, drawn from `to` back to
+// `from` when `exact_backwards` is set.
+void draw_segment(Program& program, Bitmap* target, double from_x, double from_y, double to_x, double to_y,
+                  bool aa, bool exact_backwards) {
+    if (std::isnan(from_x) || std::isnan(from_y) || std::isnan(to_x) || std::isnan(to_y)) return;
+    const int32_t x1 = floored(from_x), y1 = floored(from_y), x2 = floored(to_x), y2 = floored(to_y);
+    GfxContext& context = *program.gfx;
+    if (context.hq_on && aa && x1 != x2 && y1 != y2) {
+        // From end points that are not NaN and width 1 the stroke is one
+        // contour of four finite points.
+        context.hq_fill_drawable(program, *target,
+                                 stroke_line(context.hq_shape, hq_cap::square, from_x + 0.5, from_y + 0.5, to_x + 0.5,
+                                             to_y + 0.5, 1));
+        return;
+    }
+    context.flush_hq();
+    int32_t ax = x1, ay = y1, bx = x2, by = y2;
+    if (exact_backwards) std::swap(ax, bx), std::swap(ay, by);
+    const PixelView view = target == &context.framebuffer ? pixel_view(context.framebuffer) : pixel_view(*target);
+    const auto inside = [&view](int32_t x, int32_t y) {
+        return static_cast<uint32_t>(x) < static_cast<uint32_t>(view.width) &&
+               static_cast<uint32_t>(y) < static_cast<uint32_t>(view.height);
+    };
+    if (!(inside(ax, ay) && inside(bx, by)) && !clip_line(ax, ay, bx, by, 0, 0, view.width, view.height)) return;
+    context.touch_bitmap(target, program);
+    const DrawStyle& s = GfxContext::cached_style(program, context.line_style);
+    draw_clipped_line(view, ax, ay, bx, by, s.colour, s.opacity, s.mode, aa);
+}
+
+}  // namespace
+
+double gfx_set(Program& program, int argc, double* const* args) {
+    if (argc < 1) return 0;
+    program.gfx_r = *args[0];
+    program.gfx_g = argc >= 2 ? *args[1] : *args[0];
+    program.gfx_b = argc >= 3 ? *args[2] : *args[0];
+    program.gfx_a = argc >= 4 ? *args[3] : 1;
+    program.gfx_mode = argc >= 5 ? *args[4] : 0;
+    if (argc >= 6) program.gfx_dest = *args[5];
+    program.gfx_a2 = argc >= 7 ? *args[6] : 1;
+    return 0;
+}
+
+double gfx_rect(Program& program, int argc, double* const* args) {
+    Bitmap* target = call_target(program, "gfx_rect", DrawKind::rect, argc, args, 4);
+    if (!target) return 0;
+    const std::optional<PixelRect> rect = floored_rect(args);
+    if (!rect) return 0;
+    const Style s = style_of(program);
+    const bool filled = flag(argc, args, 4, true);
+    program.gfx->flush_hq();
+    program.gfx->touch_bitmap(target, program,
+                              filled && fill_covers(*target, rect->x, rect->y, rect->w, rect->h, s.colour, s.opacity, s.mode));
+    if (filled) {
+        fill_rect(*target, rect->x, rect->y, rect->w, rect->h, s.colour, s.opacity, s.mode);
+    } else {
+        draw_rect(*target, rect->x, rect->y, rect->w - 1, rect->h - 1, s.colour, s.opacity, s.mode);
+    }
+    return 0;
+}
+
+double gfx_line(Program& program, int argc, double* const* args) {
+    Bitmap* target = call_target(program, "gfx_line", DrawKind::line, argc, args, 4);
+    if (!target) return 0;
+    draw_segment(program, target, *args[0], *args[1], *args[2], *args[3], flag(argc, args, 4, true), false);
+    return 0;
+}
+
+double gfx_line_values(Program& program, double x1, double y1, double x2, double y2, double aa) {
+    GfxContext* context = program.gfx;
+    if (!context) return 0;
+    if (GfxContext::gfx_trace() || context->cache.record) {
+        double values[] = {x1, y1, x2, y2, aa};
+        double* refs[] = {&values[0], &values[1], &values[2], &values[3], &values[4]};
+        return gfx_line(program, 5, refs);
+    }
+    Bitmap* target = context->dest_bitmap(program, true);
+    if (!target) return 0;
+    draw_segment(program, target, x1, y1, x2, y2, aa > 0.5, false);
+    return 0;
+}
+
+double gfx_lineto(Program& program, int argc, double* const* args) {
+    GfxContext::trace_gfx_call("gfx_lineto", argc, args, program);
+    const double result = argc >= 1 ? *args[0] : 0;
+    if (!program.gfx) return result;
+    // A skipped line still moves the pen.
+    if (program.gfx->cache.record && cache_record_call(*program.gfx, program, DrawKind::lineto, argc, args)) {
+        return result;
+    }
+    if (argc < 2) return result;
+    const double x = *args[0], y = *args[1];
+    Bitmap* target = program.gfx->dest_bitmap(program, true);
+    if (!target) return x;
+    // The exact line runs from the new point back to the pen.
+    draw_segment(program, target, program.gfx_x, program.gfx_y, x, y, flag(argc, args, 2, true), true);
+    program.gfx_x = x;
+    program.gfx_y = y;
+    return x;
+}
+
+double gfx_circle(Program& program, int argc, double* const* args) {
+    Bitmap* target = call_target(program, "gfx_circle", DrawKind::circle, argc, args, 3);
+    if (!target) return 0;
+    const double x = *args[0], y = *args[1], r = *args[2];
+    const bool fill = flag(argc, args, 3, false);
+    const bool aa = argc <= 4 || *args[4] > 0.5;
+    if (program.gfx->hq_on && aa) {
+        program.gfx->hq_fill(program, target,
+                             fill ? build_disc(program.gfx->hq_shape, x + 0.5, y + 0.5, r + 0.45)
+                                  : build_ring(program.gfx->hq_shape, x + 0.5, y + 0.5, r - 0.5, r + 0.5));
+        return 0;
+    }
+    begin_exact(program, target);
+    const Style s = style_of(program);
+    if (fill) {
+        fill_circle(*target, to_float(x), to_float(y), to_float(r), s.colour, s.opacity, s.mode, aa);
+    } else {
+        draw_circle(*target, to_float(x), to_float(y), to_float(r), s.colour, s.opacity, s.mode, aa);
+    }
+    return 0;
+}
+
+double gfx_arc(Program& program, int argc, double* const* args) {
+    Bitmap* target = call_target(program, "gfx_arc", DrawKind::arc, argc, args, 5);
+    if (!target) return 0;
+    const double x = *args[0], y = *args[1], r = *args[2], a1 = *args[3], a2 = *args[4];
+    const bool aa = flag(argc, args, 5, true);
+    if (program.gfx->hq_on && aa) {
+        program.gfx->hq_fill(program, target,
+                             build_arc(program.gfx->hq_shape, x + 0.5, y + 0.5, r - 0.5, r + 0.5, a1, a2));
+        return 0;
+    }
+    begin_exact(program, target);
+    const Style s = style_of(program);
+    draw_arc(*target, to_float(x), to_float(y), to_float(r), to_float(a1), to_float(a2), s.colour, s.opacity, s.mode,
+             aa);
+    return 0;
+}
+
+double gfx_triangle(Program& program, int argc, double* const* args) {
+    Bitmap* target = call_target(program, "gfx_triangle", DrawKind::triangle, argc, args, 6);
+    if (!target) return 0;
+    const int points = std::min(argc, max_polygon_values) / 2;
+    if (program.gfx->hq_on) {
+        std::array<double, max_polygon_values> coords;
+        for (int i = 0; i < 2 * points; ++i) coords[i] = *args[i] + 0.5;
+        program.gfx->hq_fill(program, target, build_polygon(program.gfx->hq_shape, coords.data(), points));
+        return 0;
+    }
+    begin_exact(program, target);
+    std::array<int32_t, max_polygon_values / 2> xs, ys;
+    for (int i = 0; i < points; ++i) {
+        const std::optional<int32_t> x = trunc_coord(*args[2 * i]), y = trunc_coord(*args[2 * i + 1]);
+        if (!x || !y) return 0;
+        xs[i] = *x, ys[i] = *y;
+    }
+    const Style s = style_of(program);
+    if (points == 3) {
+        fill_triangle(*target, xs[0], ys[0], xs[1], ys[1], xs[2], ys[2], s.colour, s.opacity, s.mode);
+    } else {
+        fill_convex_polygon(*target, xs.data(), ys.data(), points, s.colour, s.opacity, s.mode);
+    }
+    return 0;
+}
+
+double gfx_roundrect(Program& program, int argc, double* const* args) {
+    Bitmap* target = call_target(program, "gfx_roundrect", DrawKind::roundrect, argc, args, 5);
+    if (!target) return 0;
+    const double x = *args[0], y = *args[1], w = *args[2], h = *args[3];
+    if (!(w > 0) || !(h > 0)) return 0;
+    const int32_t radius = saturate_to_int32(*args[4]);
+    const bool aa = flag(argc, args, 5, true);
+    if (program.gfx->hq_on && aa) {
+        program.gfx->hq_fill(program, target,
+                             build_rounded_frame(program.gfx->hq_shape, x + 0.5, y + 0.5, w, h, radius, 1));
+        return 0;
+    }
+    begin_exact(program, target);
+    const Style s = style_of(program);
+    draw_round_rect(*target, to_float(x), to_float(y), to_float(w), to_float(h), radius, s.colour, s.opacity, s.mode,
+                    aa);
+    return 0;
+}
+
+double gfx_gradrect(Program& program, int argc, double* const* args) {
+    Bitmap* target = call_target(program, "gfx_gradrect", DrawKind::gradrect, argc, args, 4);
+    if (!target) return 0;
+    const std::optional<PixelRect> rect = floored_rect(args);
+    if (!rect) return 0;
+    begin_exact(program, target);
+    if (argc < 8) return 0;
+    // Start colour and the deltas across, then down; missing deltas are 0.
+    std::array<float, 12> v{};
+    for (int i = 0; i < 12 && 4 + i < argc; ++i) v[i] = to_float(*args[4 + i]);
+    grad_rect(*target, rect->x, rect->y, rect->w, rect->h, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
+              GfxContext::current_blend_mode(program));
+    return 0;
+}
+
+double gfx_getpixel(Program& program, double* r, double* g, double* b) {
+    GfxContext* context = program.gfx;
+    if (!context) return *r;
+    // While a record runs, the kept frame may answer the read.
+    if (context->cache.record && cache_read_pixel(*context, program, *r, *g, *b)) return *r;
+    Bitmap* target = context->dest_bitmap(program, false);
+    if (!target) return *r;
+    context->flush_hq();
+    const std::optional<int32_t> x = trunc_coord(program.gfx_x), y = trunc_coord(program.gfx_y);
+    const uint32_t p = x && y ? get_pixel(*target, *x, *y) : 0;
+    *r = static_cast<double>((p >> 16) & 255) / 255.0;
+    *g = static_cast<double>((p >> 8) & 255) / 255.0;
+    *b = static_cast<double>(p & 255) / 255.0;
+    cache_note_pixel_read(*context, *r, *g, *b);
+    return *r;
+}
+
+}  // namespace jsfx

@@ -1,0 +1,125 @@
+#pragma once
+// The running record of the draw-call cache: the drawing calls made between
+// a cache begin and its end, each kept as a typed DrawCall that can be
+// replayed, the hash of the whole sequence, and the pixel boxes the calls
+// draw into.
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "jsfx/gfx/image/pixel_box.h"
+
+namespace jsfx {
+
+// What a recorded call was; the numbers are part of the hash.
+enum class DrawKind : uint32_t {
+    rect = 0,
+    line = 1,
+    lineto = 2,
+    circle = 3,
+    arc = 4,
+    triangle = 5,
+    roundrect = 6,
+    gradrect = 7,
+    drawstr = 8,
+    drawnumber = 9,
+    blit = 10,
+    setimgdim = 11,
+    hq_line = 12,
+    hq_arc = 13,
+    hq_rrect = 14,
+    hq_disc = 15,
+    hq_area = 16,
+    getpixel = 17,
+};
+
+// The program's drawing state when a call came; a replay puts it back.
+struct GfxState {
+    double r = 0, g = 0, b = 0, a = 0, a2 = 0, mode = 0, dest = 0, x = 0, y = 0, texth = 0;
+    int32_t font_index = -1;
+};
+
+// One recorded call. Owns copies of everything it needs for a replay.
+struct DrawCall {
+    DrawKind kind = DrawKind::rect;
+    std::vector<double> args;
+    // The x, y pairs of a gfx_hq_area call.
+    std::vector<double> points;
+    // The text of a gfx_drawstr call.
+    std::string text;
+    GfxState state;
+
+    double arg(size_t i) const { return i < args.size() ? args[i] : 0; }
+    // Rough heap and object size, for the record's byte limit.
+    size_t bytes() const {
+        return sizeof(DrawCall) + (args.size() + points.size()) * sizeof(double) + text.size();
+    }
+};
+
+// One pixel read while recording: the record's hash just after the read
+// and the colour read.
+struct PixelRead {
+    uint64_t hash = 0;
+    double r = 0, g = 0, b = 0;
+};
+
+// FNV-1a, 64 bits: the record's hash starts at the offset basis and takes
+// one 64-bit value per step.
+inline constexpr uint64_t hash_basis = 0xcbf29ce484222325ull;
+inline constexpr uint64_t hash_prime = 0x100000001b3ull;
+
+inline uint64_t hash_step(uint64_t h, uint64_t v) { return (h ^ v) * hash_prime; }
+inline uint64_t hash_step(uint64_t h, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return hash_step(h, bits);
+}
+inline uint64_t hash_step(uint64_t h, int64_t v) { return hash_step(h, static_cast<uint64_t>(v)); }
+
+class Program;
+
+struct CacheRecord {
+    int32_t cache_id = 0;
+    // The program whose calls are recorded, so a frame that ends inside the
+    // bracket can still draw them.
+    Program* program = nullptr;
+    // Calls draw as they come; otherwise they are recorded and most are
+    // skipped, and drawing goes to the cache's one-pixel sink.
+    bool live = false;
+    // The result of this record may not be kept.
+    bool uncacheable = false;
+    // The framebuffer had had its first drawing of the frame at the begin.
+    bool cleared_at_begin = false;
+    // The rectangles of the last end apply (rects), the pixels under them
+    // are those under the kept frame (pixels_same), else pixels_under holds
+    // them as they were at the begin.
+    bool rects_known = false;
+    bool pixels_same = false;
+    std::vector<uint32_t> pixels_under;
+    std::vector<PixelBox> rects;
+    std::vector<PixelRead> reads;
+    std::vector<DrawCall> calls;
+    // The boxes of the calls that draw into the framebuffer, and for each
+    // the index of its call.
+    std::vector<PixelBox> boxes;
+    std::vector<size_t> box_calls;
+    // Index in boxes of the last text call's provisional box, -1 when none.
+    int32_t text_box = -1;
+    // Image slots drawn into or resized during the record.
+    std::set<int32_t> drawn_images;
+    // Image slots the record's blits read from.
+    std::set<int32_t> blitted_images;
+    bool rotated_blit = false;
+    uint64_t hash = hash_basis;
+
+    // Calls seen, also those no longer stored once the record overflowed.
+    size_t call_count = 0;
+    // Bytes held by calls and reads; past the cache's limit the record goes
+    // live as uncacheable and stops storing (overflowed).
+    size_t stored_bytes = 0;
+    bool overflowed = false;
+};
+
+}  // namespace jsfx
