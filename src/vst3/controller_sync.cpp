@@ -149,18 +149,18 @@ void Controller::mirror_restored_state(int32_t index) {
     if (componentHandler) componentHandler->restartComponent(kParamValuesChanged);
 }
 
-void begin_edit_snapshot(Controller& controller) {
-    if (controller.shared) refresh_current_snapshot(*controller.shared);
+void Controller::begin_edit_snapshot() {
+    if (shared) refresh_current_snapshot(*shared);
 }
 
-void commit_edit_snapshot(Controller& controller) {
-    if (!controller.shared) return;
-    if (const auto index = store_new_snapshot(*controller.shared)) controller.report_edit_state(*index);
+void Controller::commit_edit_snapshot() {
+    if (!shared) return;
+    if (const auto index = store_new_snapshot(*shared)) report_edit_state(*index);
 }
 
-void apply_requested_snapshot(Controller& controller) {
-    if (!controller.shared) return;
-    if (const auto index = apply_requested_edit(*controller.shared)) controller.mirror_restored_state(*index);
+void Controller::apply_requested_snapshot() {
+    if (!shared) return;
+    if (const auto index = apply_requested_edit(*shared)) mirror_restored_state(*index);
 }
 
 }  // namespace jsfx::vst3
