@@ -146,6 +146,21 @@ private:
     // desktop's scale becomes the system scale.
     void adopt_desktop_scale();
 
+    // The steps of sync_to_host, in the order it takes them.
+    using SliderFlags = std::array<bool, param_rows>;
+    struct ProgramChanges {
+        uint64_t automate[4];  // the sliders the program automated (one bit each)
+        bool undo_point;
+        double now;
+    };
+    ProgramChanges take_program_changes();
+    SliderFlags reconcile_host_sets();
+    bool sliders_differ(const SliderFlags& skip);
+    void open_group_edit();
+    void push_as_gestures(const SliderFlags& skip, const ProgramChanges& changes);
+    bool mirror_sliders(const SliderFlags& skip);
+    void end_gestures(bool interactive, double now);
+    void close_group_edit_when_idle();
 
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> host_run_loop_;  // offered by the host context
     UiScaleState scale_;
