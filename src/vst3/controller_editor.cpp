@@ -26,8 +26,7 @@ IPlugView* PLUGIN_API Controller::createView(FIDString name) {
 void Controller::set_ui_scale(double scale) {
     const EditorSize size = store_ui_scale(scale_, scale);
     if (open_editor) resize_editor(*open_editor, size.width, size.height);
-    scale_.editor_width = size.width;
-    scale_.editor_height = size.height;
+    remember_editor_size(scale_, size);
 }
 
 void Controller::set_os_scale(double factor, Editor* asking) {

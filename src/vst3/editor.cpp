@@ -122,9 +122,7 @@ void Editor::close() {
     if (!view_ && !window_) return;
     const EditorSize kept = size();
     pending_resize_.reset();
-    UiScaleState& remembered = controller_.scale_state();
-    remembered.editor_width = kept.width;
-    remembered.editor_height = kept.height;
+    remember_editor_size(controller_.scale_state(), kept);
     controller_.editor_closed(this);
     fd_watch_.reset();
     controller_.use_editor_run_loop(nullptr);

@@ -101,6 +101,11 @@ double read_ui_scale() {
     return value;
 }
 
+void remember_editor_size(UiScaleState& state, EditorSize size) {
+    state.editor_width = size.width;
+    state.editor_height = size.height;
+}
+
 double known_zoom(UiScaleState& state) {
     if (state.zoom <= 0) state.zoom = read_ui_scale();
     return state.zoom;
@@ -142,11 +147,8 @@ std::optional<OsScaleChange> change_os_scale(UiScaleState& state, double factor)
     if (*scale == state.os_scale) return std::nullopt;
     const OsScaleChange change{state.os_scale, *scale, state.zoom > 0 ? state.zoom : read_ui_scale()};
     state.os_scale = *scale;
-    if (state.editor_width > 0 && state.editor_height > 0) {
-        const EditorSize kept = rescaled({state.editor_width, state.editor_height}, change);
-        state.editor_width = kept.width;
-        state.editor_height = kept.height;
-    }
+    if (state.editor_width > 0 && state.editor_height > 0)
+        remember_editor_size(state, rescaled({state.editor_width, state.editor_height}, change));
     return change;
 }
 

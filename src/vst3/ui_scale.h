@@ -63,6 +63,8 @@ EditorSize zoomed_size(double zoom, double os_scale);
 EditorSize opening_editor_size(const UiScaleState& state);
 // The stored scale; 1.0 when the file is missing, unreadable or out of range.
 double read_ui_scale();
+// The next editor opens at `size`.
+void remember_editor_size(UiScaleState& state, EditorSize size);
 // The user's scale, read from the file first when none is known yet.
 double known_zoom(UiScaleState& state);
 // The user chose scale `scale`: clamped, kept in `state` and in the file.
