@@ -1,6 +1,6 @@
 // Controller set-up and host calls: parameter publication, pairing, the
 // processor's state, conversions, host sets of "Edit state" and the sliders,
-// and the 30 ms timer.
+// and the 30 ms timer. The editor's side is in controller_editor.cpp.
 #include "vst3/controller.h"
 
 #include <chrono>
@@ -9,12 +9,10 @@
 #include "sdk/plugin_factory.h"
 #include "sdk/string_convert.h"
 #include "vst3/edit_snapshots.h"
-#include "vst3/editor.h"
 #include "vst3/host_result.h"
 #include "vst3/param_ids.h"
 #include "vst3/param_texts.h"
 #include "vst3/state_codec.h"
-#include "vst3/ui_scale.h"
 
 namespace jsfx::vst3 {
 
@@ -83,7 +81,7 @@ void Controller::run_timer_without_run_loop() {
 
 void Controller::onTimer(Timer*) {
     try {
-        apply_requested_snapshot(*this);
+        apply_requested_snapshot();
         if (!shared) return;
         if (shared->restart_pending.exchange(false) && componentHandler)
             componentHandler->restartComponent(kLatencyChanged);
@@ -222,7 +220,7 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID id, ParamValue normali
             const int32_t index = edit_index_of(normalized);
             if (!names_known_edit(*shared, index)) return kInvalidArgument;
             shared->requested_edit = index;
-            apply_requested_snapshot(*this);
+            apply_requested_snapshot();
         } else if (shared) {
             if (const SliderParam* param = find_slider(id)) {
                 HostSet& row = host_sets[id];
@@ -234,19 +232,6 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID id, ParamValue normali
         return EditControllerEx1::setParamNormalized(id, normalized);
     } catch (...) {
         return failure_of(std::current_exception());
-    }
-}
-
-IPlugView* PLUGIN_API Controller::createView(FIDString name) {
-    try {
-        if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !shared) return nullptr;
-        adopt_desktop_scale(*this);
-        const EditorSize size = opening_editor_size(*this);
-        auto* editor = new Editor(*this, size.width, size.height);
-        open_editor = editor;
-        return editor;
-    } catch (...) {
-        return nullptr;
     }
 }
 

@@ -4,7 +4,8 @@
 // the shared slider mapping, the processor's state mirrored into the
 // parameters, pairing with the processor's shared state, and the main-thread
 // work that keeps the host informed of what the program changes by itself:
-// slider values, latency, and undo steps the host asked for.
+// slider values, latency, and undo steps the host asked for. It makes the
+// editor, and it is what the editor and its view call back (EditorHost).
 // Every host-facing call catches what it might throw: no exception ever
 // reaches the host.
 #include <array>
@@ -14,8 +15,10 @@
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "sdk/timer.h"
+#include "vst3/editor_host.h"
 #include "vst3/shared.h"
 #include "vst3/slider_param.h"
+#include "vst3/ui_scale.h"
 
 namespace jsfx::vst3 {
 
@@ -23,7 +26,7 @@ class Editor;
 
 inline constexpr Steinberg::uint32 controller_timer_ms = 30;
 
-class Controller : public Steinberg::Vst::EditControllerEx1, public Steinberg::ITimerCallback {
+class Controller : public Steinberg::Vst::EditControllerEx1, public Steinberg::ITimerCallback, public EditorHost {
 public:
     using tresult = Steinberg::tresult;
     using ParamID = Steinberg::Vst::ParamID;
@@ -96,37 +99,30 @@ public:
     //--- from ITimerCallback: every 30 ms on the host's main thread
     void onTimer(Steinberg::Timer* timer) override;
 
-    // Pushes the program's slider changes to the host: during an editor
-    // interaction as edit gestures, otherwise by updating the parameters and
-    // asking the host to re-read them.
-    void sync_to_host(bool interactive);
-    // The editor `editor` closes: open gestures and the group edit end.
-    void editor_closed(Editor* editor);
-    // The run loop of the editor's plug frame while an editor is open (null
-    // when it closes): the timer runs on it when the host offered none before.
-    void use_editor_run_loop(Steinberg::Linux::IRunLoop* run_loop);
+    //--- from ViewHost and EditorHost: what the editor and its view call
+    std::shared_ptr<Shared> shared_state() const override { return shared; }
+    UiScaleState& scale_state() override { return scale_; }
+    void sync_to_host(bool interactive) override;
+    void begin_edit_snapshot() override;
+    void commit_edit_snapshot() override;
+    void apply_requested_snapshot() override;
+    void set_ui_scale(double scale) override;
+    void serve_os_scale_resize() override;
+    Steinberg::Vst::EditController* edit_controller() override { return this; }
+    void editor_closed(Editor* editor) override;
+    void use_editor_run_loop(Steinberg::Linux::IRunLoop* run_loop) override;
+    void set_os_scale(double factor, Editor* asking) override;
 
     // The slider entry for a parameter id, or null for other ids.
     const SliderParam* find_slider(ParamID id) const;
     // Whether the host's component handler takes group edits and dirty state.
     bool has_handler2() const { return componentHandler2 != nullptr; }
 
-    // Tells the host about the new undo point `index`, inside the current
-    // group edit (opened here when none is).
-    void report_edit_state(int32_t index);
-    // After an undo step: the parameters follow the restored program.
-    void mirror_restored_state(int32_t index);
-
     std::shared_ptr<Shared> shared;
     std::vector<SliderParam> slider_params;
     std::unique_ptr<Steinberg::Timer> timer;
     Editor* open_editor = nullptr;  // not owned: the host holds the view
     bool group_edit_open = false;
-    int32_t editor_width = 0;
-    int32_t editor_height = 0;
-    double zoom = 0;
-    double os_scale = 1.0;
-    bool os_scale_known = false;  // the host gave a factor, or the desktop's scale was read
     std::array<HostSet, param_rows> host_sets{};
     std::array<Gesture, param_rows> gestures{};
     // Steady-clock seconds; replaceable so gesture timing can be tested.
@@ -141,19 +137,33 @@ private:
     // once a period has passed.
     void run_timer_without_run_loop();
     double program_normalized(const SliderParam& param) const;
+    // Tells the host about the new undo point `index`, inside the current
+    // group edit (opened here when none is).
+    void report_edit_state(int32_t index);
+    // After an undo step: the parameters follow the restored program.
+    void mirror_restored_state(int32_t index);
+    // Before the first editor opens: without a factor from the host, the
+    // desktop's scale becomes the system scale.
+    void adopt_desktop_scale();
+
+    // The steps of sync_to_host, in the order it takes them.
+    using SliderFlags = std::array<bool, param_rows>;
+    struct ProgramChanges {
+        uint64_t automate[4];  // the sliders the program automated (one bit each)
+        bool undo_point;
+        double now;
+    };
+    ProgramChanges take_program_changes();
+    SliderFlags reconcile_host_sets();
+    bool sliders_differ(const SliderFlags& skip);
+    void open_group_edit();
+    void push_as_gestures(const SliderFlags& skip, const ProgramChanges& changes);
+    bool mirror_sliders(const SliderFlags& skip);
+    void end_gestures(bool interactive, double now);
+    void close_group_edit_when_idle();
 
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> host_run_loop_;  // offered by the host context
+    UiScaleState scale_;
 };
-
-// The edit history's steps as the view drives them, with what the host hears
-// of them. Each does nothing before the controller is paired.
-// An interaction starts: the current undo point is refreshed.
-void begin_edit_snapshot(Controller& controller);
-// An interaction ends: a new undo point is stored and reported to the host
-// as an edit of "Edit state", unless nothing changed.
-void commit_edit_snapshot(Controller& controller);
-// Applies the undo point the host asked for (through "Edit state"), if any,
-// and brings the parameters in line with it.
-void apply_requested_snapshot(Controller& controller);
 
 }  // namespace jsfx::vst3

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/x11/desktop_scale.h"
 #include "platform/x11/editor_window.h"
 #include "platform/x11/input_sink.h"
 #include "sdk/timer.h"
-#include "vst3/controller.h"
 #include "vst3/editor_fd_watch.h"
+#include "vst3/editor_host.h"
 #include "vst3/host_result.h"
 #include "vst3/plugin_info.h"
 #include "vst3/ui_scale.h"
@@ -31,14 +32,14 @@ ViewRect editor_rect(int32_t width, int32_t height) { return ViewRect(0, 0, widt
 
 }  // namespace
 
-Editor::Editor(Controller& controller, int32_t width, int32_t height)
-    : EditorView(&controller, nullptr), controller_(controller) {
+Editor::Editor(EditorHost& controller, int32_t width, int32_t height)
+    : EditorView(controller.edit_controller(), nullptr), controller_(controller) {
     set_minimum();
     rect = editor_rect(std::max(width, min_width_), std::max(height, min_height_));
 }
 
 void Editor::set_minimum() {
-    const EditorSize minimum = minimum_editor_size(*plugin_info().program_descriptor(), controller_.os_scale);
+    const EditorSize minimum = minimum_editor_size(*plugin_info().program_descriptor(), controller_.scale_state().os_scale);
     min_width_ = minimum.width;
     min_height_ = minimum.height;
 }
@@ -48,7 +49,6 @@ Editor::~Editor() {
     // Released without being removed, or never opened: the controller must
     // not keep pointing here.
     controller_.editor_closed(this);
-    if (controller_.open_editor == this) controller_.open_editor = nullptr;
 }
 
 uint32_t Editor::window_id() const { return window_ ? window_->window_id() : 0; }
@@ -122,8 +122,7 @@ void Editor::close() {
     if (!view_ && !window_) return;
     const EditorSize kept = size();
     pending_resize_.reset();
-    controller_.editor_width = kept.width;
-    controller_.editor_height = kept.height;
+    remember_editor_size(controller_.scale_state(), kept);
     controller_.editor_closed(this);
     fd_watch_.reset();
     controller_.use_editor_run_loop(nullptr);
@@ -176,7 +175,7 @@ tresult PLUGIN_API Editor::onKeyUp(char16 key, int16 key_code, int16 modifiers) 
 tresult PLUGIN_API Editor::setContentScaleFactor(ScaleFactor factor) {
     try {
         content_scale_ = factor;
-        set_os_scale(controller_, factor, this);
+        controller_.set_os_scale(factor, this);
         return kResultOk;
     } catch (...) {
         return failure_of(std::current_exception());
@@ -207,5 +206,7 @@ void resize_editor(Editor& editor, int32_t width, int32_t height) {
     if (frame && frame->resizeView(&editor, &wanted) == kResultOk) return;
     editor.onSize(&wanted);
 }
+
+std::optional<double> desktop_os_scale() { return x11::desktop_scale(); }
 
 }  // namespace jsfx::vst3

@@ -20,7 +20,7 @@ class EditorWindow;
 
 namespace jsfx::vst3 {
 
-class Controller;
+class EditorHost;
 class FdWatch;
 class View;
 
@@ -29,7 +29,7 @@ public:
     using tresult = Steinberg::tresult;
 
     // A closed editor of at least the minimum size.
-    Editor(Controller& controller, int32_t width, int32_t height);
+    Editor(EditorHost& controller, int32_t width, int32_t height);
     ~Editor() override;
 
     //--- from IPlugView
@@ -66,7 +66,7 @@ public:
     EditorSize size() const;
 
     // The system scale changed and `size` is made for it: the minimum
-    // follows the controller's os_scale; a closed editor takes the size at
+    // follows the controller's system scale; a closed editor takes the size at
     // once, an open one keeps it for the view's next frame.
     void follow_os_scale(EditorSize size);
     // The size left by follow_os_scale while open, once.
@@ -78,7 +78,7 @@ private:
     void on_window_events();
     void set_minimum();
 
-    Controller& controller_;
+    EditorHost& controller_;
     int32_t min_width_;
     int32_t min_height_;
     double content_scale_ = 1.0;
@@ -94,5 +94,9 @@ private:
 // minimum); when the host has no plug frame or refuses, the editor resizes
 // itself.
 void resize_editor(Editor& editor, int32_t width, int32_t height);
+
+// The desktop's scale as the X server gives it (Xft.dpi), none when unknown:
+// the system scale before any host gives a factor.
+std::optional<double> desktop_os_scale();
 
 }  // namespace jsfx::vst3

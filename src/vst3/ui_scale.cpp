@@ -8,9 +8,6 @@
 #include <fstream>
 #include <locale>
 
-#include "platform/x11/desktop_scale.h"
-#include "vst3/controller.h"
-#include "vst3/editor.h"
 #include "vst3/plugin_info.h"
 
 namespace jsfx::vst3 {
@@ -85,12 +82,12 @@ EditorSize zoomed_size(double zoom, double os_scale) {
             static_cast<int32_t>(std::lround(design.height * zoom * os_scale))};
 }
 
-EditorSize opening_editor_size(const Controller& controller) {
+EditorSize opening_editor_size(const UiScaleState& state) {
     // The file is read only without a remembered width.
-    const double s = controller.editor_width > 0 ? 1.0 : read_ui_scale();
-    const EditorSize zoomed = zoomed_size(s, controller.os_scale);
-    return {controller.editor_width > 0 ? controller.editor_width : zoomed.width,
-            controller.editor_height > 0 ? controller.editor_height : zoomed.height};
+    const double s = state.editor_width > 0 ? 1.0 : read_ui_scale();
+    const EditorSize zoomed = zoomed_size(s, state.os_scale);
+    return {state.editor_width > 0 ? state.editor_width : zoomed.width,
+            state.editor_height > 0 ? state.editor_height : zoomed.height};
 }
 
 double read_ui_scale() {
@@ -104,10 +101,20 @@ double read_ui_scale() {
     return value;
 }
 
-void set_ui_scale(Controller& controller, double scale) {
+void remember_editor_size(UiScaleState& state, EditorSize size) {
+    state.editor_width = size.width;
+    state.editor_height = size.height;
+}
+
+double known_zoom(UiScaleState& state) {
+    if (state.zoom <= 0) state.zoom = read_ui_scale();
+    return state.zoom;
+}
+
+EditorSize store_ui_scale(UiScaleState& state, double scale) {
     const double s = std::isnan(scale) ? min_ui_scale : std::clamp(scale, min_ui_scale, max_ui_scale);
-    controller.zoom = s;
-    const auto [width, height] = zoomed_size(s, controller.os_scale);
+    state.zoom = s;
+    const EditorSize size = zoomed_size(s, state.os_scale);
 
     const std::string path = ui_scale_path();
     if (!path.empty()) {
@@ -117,9 +124,7 @@ void set_ui_scale(Controller& controller, double scale) {
         out.imbue(std::locale::classic());
         if (out) out << s << '\n';
     }
-    if (controller.open_editor) resize_editor(*controller.open_editor, width, height);
-    controller.editor_width = width;
-    controller.editor_height = height;
+    return size;
 }
 
 std::optional<double> usable_os_scale(double factor) {
@@ -127,44 +132,24 @@ std::optional<double> usable_os_scale(double factor) {
     return std::clamp(factor, min_os_scale, max_os_scale);
 }
 
-namespace {
-
-// A size in pixels made for system scale `from`, made for `to`: a size that
-// the user's scale gave is worked out again, any other keeps its proportion.
-EditorSize rescaled(EditorSize size, double from, double to, double zoom) {
-    if (size == zoomed_size(zoom, from)) return zoomed_size(zoom, to);
-    return {static_cast<int32_t>(std::lround(size.width / from * to)),
-            static_cast<int32_t>(std::lround(size.height / from * to))};
+// A size that the user's scale gave is worked out again, any other keeps
+// its proportion.
+EditorSize rescaled(EditorSize size, const OsScaleChange& change) {
+    if (size == zoomed_size(change.zoom, change.from)) return zoomed_size(change.zoom, change.to);
+    return {static_cast<int32_t>(std::lround(size.width / change.from * change.to)),
+            static_cast<int32_t>(std::lround(size.height / change.from * change.to))};
 }
 
-}  // namespace
-
-void set_os_scale(Controller& controller, double factor, Editor* asking) {
+std::optional<OsScaleChange> change_os_scale(UiScaleState& state, double factor) {
     const std::optional<double> scale = usable_os_scale(factor);
-    if (!scale) return;
-    controller.os_scale_known = true;
-    const double from = controller.os_scale;
-    if (*scale == from) return;
-    controller.os_scale = *scale;
-    const double zoom = controller.zoom > 0 ? controller.zoom : read_ui_scale();
-    if (controller.editor_width > 0 && controller.editor_height > 0) {
-        const EditorSize kept = rescaled({controller.editor_width, controller.editor_height}, from, *scale, zoom);
-        controller.editor_width = kept.width;
-        controller.editor_height = kept.height;
-    }
-    for (Editor* editor : {controller.open_editor, asking == controller.open_editor ? nullptr : asking})
-        if (editor) editor->follow_os_scale(rescaled(editor->size(), from, *scale, zoom));
-}
-
-void adopt_desktop_scale(Controller& controller) {
-    if (controller.os_scale_known) return;
-    set_os_scale(controller, x11::desktop_scale().value_or(min_os_scale), nullptr);
-}
-
-void serve_os_scale_resize(Controller& controller) {
-    if (!controller.open_editor) return;
-    if (const std::optional<EditorSize> size = controller.open_editor->take_pending_resize())
-        resize_editor(*controller.open_editor, size->width, size->height);
+    if (!scale) return std::nullopt;
+    state.os_scale_known = true;
+    if (*scale == state.os_scale) return std::nullopt;
+    const OsScaleChange change{state.os_scale, *scale, state.zoom > 0 ? state.zoom : read_ui_scale()};
+    state.os_scale = *scale;
+    if (state.editor_width > 0 && state.editor_height > 0)
+        remember_editor_size(state, rescaled({state.editor_width, state.editor_height}, change));
+    return change;
 }
 
 }  // namespace jsfx::vst3

@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "jsfx/gmem.h"
-#include "vst3/controller.h"
 #include "vst3/shared.h"
 #include "vst3/ui_scale.h"
+#include "vst3/view_host.h"
 
 namespace jsfx::vst3 {
 
@@ -65,8 +65,8 @@ FrameTiming frame_timing(int32_t gfx_rate) {
     return t;
 }
 
-View::View(Controller& controller, int32_t width, int32_t height)
-    : controller_(controller), shared_(controller.shared), width_(width), height_(height) {
+View::View(ViewHost& controller, int32_t width, int32_t height)
+    : controller_(controller), shared_(controller.shared_state()), width_(width), height_(height) {
     const ProgramDescriptor* descriptor = shared_ ? shared_->program_host.descriptor : nullptr;
     timing_ = frame_timing(descriptor ? descriptor->gfx_rate : 0);
     timer_ = Steinberg::Timer::create(this, timing_.period_ms);
@@ -103,8 +103,7 @@ void View::set_size(int32_t width, int32_t height) {
 }
 
 double View::current_zoom() {
-    if (controller_.zoom <= 0) controller_.zoom = read_ui_scale();
-    return controller_.zoom;
+    return known_zoom(controller_.scale_state());
 }
 
 uint64_t View::state_hash(int32_t width, int32_t height, double scale) {
@@ -139,7 +138,7 @@ void View::tick() {
 
 void View::tick_frame() {
     if (!shared_ || shared_->reinitializing) return;  // nor while the audio side re-runs @init
-    serve_os_scale_resize(controller_);  // before the size is read: this frame draws at the new one
+    controller_.serve_os_scale_resize();  // before the size is read: this frame draws at the new one
     services_.reap();
     Program& program = shared_->program();
 
@@ -176,11 +175,11 @@ void View::run_frame(int32_t width, int32_t height) {
     if (trace && (input.buttons_held | input.buttons_clicked) != 0)
         std::fprintf(stderr, "frame cap %g at %g %g\n", program.mouse_cap, program.mouse_x, program.mouse_y);
 
-    apply_requested_snapshot(controller_);  // the host's undo step before the script runs
+    controller_.apply_requested_snapshot();  // the host's undo step before the script runs
     const bool input_seen =
         (input.buttons_held | input.buttons_clicked) != 0 || input.wheel_delta != 0 || input.force_frame;
     if (input_seen && !interaction_open) {
-        begin_edit_snapshot(controller_);
+        controller_.begin_edit_snapshot();
         interaction_open = true;
     }
     input.force_frame = false;
@@ -189,8 +188,8 @@ void View::run_frame(int32_t width, int32_t height) {
     input.wheel_delta = 0;
 
     if (gfx_host_resize_) *gfx_host_resize_ = 1;
-    if (gfx_zoom_) *gfx_zoom_ = current_zoom() * controller_.os_scale;
-    if (gfx_zoom_os_) *gfx_zoom_os_ = controller_.os_scale;
+    if (gfx_zoom_) *gfx_zoom_ = current_zoom() * controller_.scale_state().os_scale;
+    if (gfx_zoom_os_) *gfx_zoom_os_ = controller_.scale_state().os_scale;
 
     const double t0 = trace ? now_ms() : 0;
     if (trace && figures.start_ms < 0) figures.start_ms = t0;
@@ -204,7 +203,7 @@ void View::run_frame(int32_t width, int32_t height) {
 
     if (interaction_open) {
         if ((static_cast<int32_t>(program.mouse_cap) & mouse_cap_buttons) == 0) {
-            commit_edit_snapshot(controller_);
+            controller_.commit_edit_snapshot();
             interaction_open = false;
         }
         controller_.sync_to_host(true);
@@ -236,7 +235,7 @@ void View::serve_requests() {
     if (gfx_zoom_req_ && *gfx_zoom_req_ > 0) {
         const double scale = *gfx_zoom_req_;
         *gfx_zoom_req_ = 0;
-        set_ui_scale(controller_, scale);
+        controller_.set_ui_scale(scale);
     }
     if (gfx_site_req_ && *gfx_site_req_ != 0) {  // a NaN counts as a request
         *gfx_site_req_ = 0;

@@ -27,8 +27,8 @@ class Program;
 
 namespace jsfx::vst3 {
 
-class Controller;
 class Shared;
+class ViewHost;
 
 // Frame timing of a program rate: 30 frames per second below 1, at most 120.
 struct FrameTiming {
@@ -42,7 +42,7 @@ class View : public Steinberg::ITimerCallback {
 public:
     // A view of `width` by `height` units for `controller`'s program; its
     // timer exists from here on and fires once attached to a run loop.
-    View(Controller& controller, int32_t width, int32_t height);
+    View(ViewHost& controller, int32_t width, int32_t height);
     ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
@@ -64,7 +64,7 @@ public:
     const FrameTiming& timing() const { return timing_; }
 
     const std::shared_ptr<Shared>& shared() const { return shared_; }
-    Controller& controller() const { return controller_; }
+    ViewHost& controller() const { return controller_; }
     // Framebuffer pixels per view unit in the current frame.
     double scale() const { return scale_; }
     PlatformServices& services() { return services_; }
@@ -89,7 +89,7 @@ private:
     double current_zoom();
     int32_t show_menu(const char* text, int32_t x, int32_t y);
 
-    Controller& controller_;
+    ViewHost& controller_;
     std::shared_ptr<Shared> shared_;
     FrameTiming timing_;
     std::unique_ptr<Steinberg::Timer> timer_;

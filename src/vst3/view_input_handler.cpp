@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "jsfx/program.h"
-#include "vst3/controller.h"
 #include "vst3/shared.h"
 #include "vst3/view.h"
+#include "vst3/view_host.h"
 #include "vst3/view_input.h"
 
 namespace jsfx::vst3 {
@@ -66,7 +66,7 @@ public:
 
     bool drop(std::vector<std::string> paths, double x, double y) override {
         if (!view_.interaction_open) {
-            begin_edit_snapshot(view_.controller());
+            view_.controller().begin_edit_snapshot();
             view_.interaction_open = true;
         }
         if (!view_.shared() || !drop_files(view_.input, view_.shared()->gfx, x, y, std::move(paths))) return false;

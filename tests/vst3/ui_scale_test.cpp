@@ -113,24 +113,24 @@ protected:
 };
 
 TEST_F(EditorSizes, ANewEditorOpensAtTheStoredScaleUntilOneHasClosed) {
-    EXPECT_EQ(vst3::opening_editor_size(controller).width, 550);
-    EXPECT_EQ(vst3::opening_editor_size(controller).height, 440);
-    vst3::set_ui_scale(controller, 1.5);  // creates the missing folder
+    EXPECT_EQ(vst3::opening_editor_size(controller.scale_state()).width, 550);
+    EXPECT_EQ(vst3::opening_editor_size(controller.scale_state()).height, 440);
+    controller.set_ui_scale(1.5);  // creates the missing folder
     EXPECT_TRUE(fs::exists(dir.path() / "new" / "folder" / "Kaltrop-ui-scale.txt"));
-    controller.editor_width = controller.editor_height = 0;
-    EXPECT_EQ(vst3::opening_editor_size(controller).width, 825);
-    EXPECT_EQ(vst3::opening_editor_size(controller).height, 660);
-    controller.editor_width = 600;
-    controller.editor_height = 500;
-    EXPECT_EQ(vst3::opening_editor_size(controller).width, 600);
-    EXPECT_EQ(vst3::opening_editor_size(controller).height, 500);
+    controller.scale_state().editor_width = controller.scale_state().editor_height = 0;
+    EXPECT_EQ(vst3::opening_editor_size(controller.scale_state()).width, 825);
+    EXPECT_EQ(vst3::opening_editor_size(controller.scale_state()).height, 660);
+    controller.scale_state().editor_width = 600;
+    controller.scale_state().editor_height = 500;
+    EXPECT_EQ(vst3::opening_editor_size(controller.scale_state()).width, 600);
+    EXPECT_EQ(vst3::opening_editor_size(controller.scale_state()).height, 500);
 }
 
 TEST_F(EditorSizes, AnyRequestedScaleIsClampedBeforeItIsStored) {
     for (const double request : {0.1, std::numeric_limits<double>::quiet_NaN()}) {
-        vst3::set_ui_scale(controller, request);
-        EXPECT_EQ(controller.zoom, 0.5);
-        EXPECT_EQ(controller.editor_width, 275);
+        controller.set_ui_scale(request);
+        EXPECT_EQ(controller.scale_state().zoom, 0.5);
+        EXPECT_EQ(controller.scale_state().editor_width, 275);
         EXPECT_EQ(vst3::read_ui_scale(), 0.5);
     }
 }

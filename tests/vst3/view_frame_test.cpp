@@ -169,9 +169,9 @@ TEST_F(ViewFrame, AWindowScaleRequestIsServedOnceAndRemembered) {
         open_view();
         view->tick();
         EXPECT_EQ(program->gfx_zoom_req, 0);
-        EXPECT_EQ(controller.zoom, c.stored);
-        EXPECT_EQ(controller.editor_width, c.width);
-        EXPECT_EQ(controller.editor_height, c.height);
+        EXPECT_EQ(controller.scale_state().zoom, c.stored);
+        EXPECT_EQ(controller.scale_state().editor_width, c.width);
+        EXPECT_EQ(controller.scale_state().editor_height, c.height);
         std::ifstream file(vst3::ui_scale_path());
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text, c.file);

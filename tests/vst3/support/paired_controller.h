@@ -34,16 +34,16 @@ protected:
     // One editor frame: `buttons` is the mouse state the frame sees (1 left,
     // 2 right, 64 middle), `gfx` what the program does in it.
     void frame(int buttons, const std::function<void()>& gfx = {}) {
-        vst3::apply_requested_snapshot(controller);
+        controller.apply_requested_snapshot();
         if (buttons != 0 && !interaction_open) {
-            vst3::begin_edit_snapshot(controller);
+            controller.begin_edit_snapshot();
             interaction_open = true;
         }
         program().mouse_cap = buttons;
         if (gfx) gfx();
         if (interaction_open) {
             if ((buttons & (1 | 2 | 64)) == 0) {
-                vst3::commit_edit_snapshot(controller);
+                controller.commit_edit_snapshot();
                 interaction_open = false;
             }
             controller.sync_to_host(true);
