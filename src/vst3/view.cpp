@@ -166,16 +166,41 @@ void View::tick_frame() {
 void View::run_frame(int32_t width, int32_t height) {
     Program& program = shared_->program();
     GfxContext& gfx = shared_->gfx;
-    const bool trace = view_trace();
-    TraceFigures& figures = trace_figures();
 
+    write_pointer(program);
+    controller_.apply_requested_snapshot();  // the host's undo step before the script runs
+    take_input(program);
+    write_zoom();
+
+    const double t0 = trace_frame_start();
+    gfx.begin_frame(program, width, height, scale_);
+    program.on_gfx();
+    gfx.end_frame();
+    ++frames_run_;
+
+    serve_requests();
+    sync_interaction(program);
+
+    const bool changed = gfx.framebuffer_cleared && detect_change();
+    idle_frames_ = changed ? 0 : idle_frames_ + 1;
+    last_hash_ = state_hash(width, height, scale_);
+    trace_frame_end(t0);
+    if (changed) {
+        ++frames_changed_;
+        needs_copy_ = true;
+        draw();
+    }
+}
+
+void View::write_pointer(Program& program) {
     program.mouse_x = std::floor(input.pointer_x * scale_);
     program.mouse_y = std::floor(input.pointer_y * scale_);
     program.mouse_cap = mouse_cap(input, platform_ ? platform_->modifier_bits() : 0);
-    if (trace && (input.buttons_held | input.buttons_clicked) != 0)
+    if (view_trace() && (input.buttons_held | input.buttons_clicked) != 0)
         std::fprintf(stderr, "frame cap %g at %g %g\n", program.mouse_cap, program.mouse_x, program.mouse_y);
+}
 
-    controller_.apply_requested_snapshot();  // the host's undo step before the script runs
+void View::take_input(Program& program) {
     const bool input_seen =
         (input.buttons_held | input.buttons_clicked) != 0 || input.wheel_delta != 0 || input.force_frame;
     if (input_seen && !interaction_open) {
@@ -186,21 +211,15 @@ void View::run_frame(int32_t width, int32_t height) {
     input.buttons_clicked = 0;
     program.mouse_wheel += input.wheel_delta;
     input.wheel_delta = 0;
+}
 
+void View::write_zoom() {
     if (gfx_host_resize_) *gfx_host_resize_ = 1;
     if (gfx_zoom_) *gfx_zoom_ = current_zoom() * controller_.scale_state().os_scale;
     if (gfx_zoom_os_) *gfx_zoom_os_ = controller_.scale_state().os_scale;
+}
 
-    const double t0 = trace ? now_ms() : 0;
-    if (trace && figures.start_ms < 0) figures.start_ms = t0;
-
-    gfx.begin_frame(program, width, height, scale_);
-    program.on_gfx();
-    gfx.end_frame();
-    ++frames_run_;
-
-    serve_requests();
-
+void View::sync_interaction(const Program& program) {
     if (interaction_open) {
         if ((static_cast<int32_t>(program.mouse_cap) & mouse_cap_buttons) == 0) {
             controller_.commit_edit_snapshot();
@@ -210,25 +229,25 @@ void View::run_frame(int32_t width, int32_t height) {
     } else {
         controller_.sync_to_host(program.undo_point != 0);
     }
+}
 
-    const bool changed = gfx.framebuffer_cleared && detect_change();
-    idle_frames_ = changed ? 0 : idle_frames_ + 1;
-    last_hash_ = state_hash(width, height, scale_);
+double View::trace_frame_start() {
+    if (!view_trace()) return 0;
+    const double t0 = now_ms();
+    TraceFigures& figures = trace_figures();
+    if (figures.start_ms < 0) figures.start_ms = t0;
+    return t0;
+}
 
-    if (trace) {
-        figures.gfx_ms_total += now_ms() - t0;
-        figures.gfx_runs += 1;
-        if (figures.gfx_runs % trace_report_runs == 0)
-            std::fprintf(stderr, "@gfx %.2f ms, draw %.2f ms (avg over %d / %d)\n",
-                         figures.gfx_ms_total / figures.gfx_runs,
-                         figures.draw_runs ? figures.draw_ms_total / figures.draw_runs : 0.0, figures.gfx_runs,
-                         figures.draw_runs);
-    }
-    if (changed) {
-        ++frames_changed_;
-        needs_copy_ = true;
-        draw();
-    }
+void View::trace_frame_end(double t0) {
+    if (!view_trace()) return;
+    TraceFigures& figures = trace_figures();
+    figures.gfx_ms_total += now_ms() - t0;
+    figures.gfx_runs += 1;
+    if (figures.gfx_runs % trace_report_runs == 0)
+        std::fprintf(stderr, "@gfx %.2f ms, draw %.2f ms (avg over %d / %d)\n", figures.gfx_ms_total / figures.gfx_runs,
+                     figures.draw_runs ? figures.draw_ms_total / figures.draw_runs : 0.0, figures.gfx_runs,
+                     figures.draw_runs);
 }
 
 void View::serve_requests() {

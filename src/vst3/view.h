@@ -82,6 +82,13 @@ private:
     void onTimer(Steinberg::Timer*) override { tick(); }
     void tick_frame();
     void run_frame(int32_t width, int32_t height);
+    // The steps of a frame, in run_frame's order.
+    void write_pointer(Program& program);
+    void take_input(Program& program);  // opens an interaction on input
+    void write_zoom();
+    void sync_interaction(const Program& program);
+    double trace_frame_start();
+    void trace_frame_end(double t0);
     void serve_requests();
     bool detect_change();
     // changed_bands_ from changed_rows_ (all rows when they do not fit `height`).
