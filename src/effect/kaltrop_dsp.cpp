@@ -286,26 +286,68 @@ bool Kaltrop_Program::sustain_clamped(double env_db, double slow, double& gain) 
 }
 
 // The state @sample carries from frame to frame and the values of its last
-// frame, as the fast forms keep them while they run: the program's own
-// names, so that each stage reads the same on either.
-struct Kaltrop_Program::DspState {
-    double e, hc, es2, hc2, sl, mxl, jump, armed, pk, t0, ns, ea, v, e_db, dd, dr, g, tt, u, at, gs, ga, gg, gl,
-        dpos, x0, x1, xm, ym, rb, bfill, imn, imx, omn, omx;
-    LevelDb e_log_, es2_log_, ea_log_;
-    double pk_key_, pk_log_, gl_gg_, gl_value_;
+// frame, one part per stage, as the fast forms keep them while a stage runs:
+// the program's own names, so that each stage reads the same on either.
+// `copy` takes the part from the program or gives it back.
+struct Kaltrop_Program::DetectState {
+    double e, hc, es2, hc2, sl, mxl, jump, armed, pk, t0, ns, ea, v;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.e = from.e, to.hc = from.hc, to.es2 = from.es2, to.hc2 = from.hc2, to.sl = from.sl;
+        to.mxl = from.mxl, to.jump = from.jump, to.armed = from.armed, to.pk = from.pk, to.t0 = from.t0;
+        to.ns = from.ns, to.ea = from.ea, to.v = from.v;
+    }
 };
 
-template <class From, class To>
-void Kaltrop_Program::copy_dsp_state(const From& from, To& to) {
-    to.e = from.e, to.hc = from.hc, to.es2 = from.es2, to.hc2 = from.hc2, to.sl = from.sl, to.mxl = from.mxl;
-    to.jump = from.jump, to.armed = from.armed, to.pk = from.pk, to.t0 = from.t0, to.ns = from.ns, to.ea = from.ea;
-    to.v = from.v, to.e_db = from.e_db, to.dd = from.dd, to.dr = from.dr, to.g = from.g, to.tt = from.tt;
-    to.u = from.u, to.at = from.at, to.gs = from.gs, to.ga = from.ga, to.gg = from.gg, to.gl = from.gl;
-    to.dpos = from.dpos, to.x0 = from.x0, to.x1 = from.x1, to.xm = from.xm, to.ym = from.ym, to.rb = from.rb;
-    to.bfill = from.bfill, to.imn = from.imn, to.imx = from.imx, to.omn = from.omn, to.omx = from.omx;
-    to.e_log_ = from.e_log_, to.es2_log_ = from.es2_log_, to.ea_log_ = from.ea_log_;
-    to.pk_key_ = from.pk_key_, to.pk_log_ = from.pk_log_, to.gl_gg_ = from.gl_gg_, to.gl_value_ = from.gl_value_;
+struct Kaltrop_Program::LevelState {
+    double e_db, dd, dr, at;
+    LevelDb e_log_, es2_log_, ea_log_;
+    double pk_key_, pk_log_;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.e_db = from.e_db, to.dd = from.dd, to.dr = from.dr, to.at = from.at;
+        to.e_log_ = from.e_log_, to.es2_log_ = from.es2_log_, to.ea_log_ = from.ea_log_;
+        to.pk_key_ = from.pk_key_, to.pk_log_ = from.pk_log_;
+    }
+};
+
+struct Kaltrop_Program::CurveState {
+    double g, tt, u, gs, ga, gg;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.g = from.g, to.tt = from.tt, to.u = from.u, to.gs = from.gs, to.ga = from.ga, to.gg = from.gg;
+    }
+};
+
+struct Kaltrop_Program::GainState {
+    double gl, gl_gg_, gl_value_;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.gl = from.gl, to.gl_gg_ = from.gl_gg_, to.gl_value_ = from.gl_value_;
+    }
+};
+
+struct Kaltrop_Program::OutputState {
+    double dpos, x0, x1, xm, ym, rb, bfill, imn, imx, omn, omx;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.dpos = from.dpos, to.x0 = from.x0, to.x1 = from.x1, to.xm = from.xm, to.ym = from.ym, to.rb = from.rb;
+        to.bfill = from.bfill, to.imn = from.imn, to.imx = from.imx, to.omn = from.omn, to.omx = from.omx;
+    }
+};
+
+namespace {
+
+// Runs `stage` over frames 0..n-1 on a copy of the program's part State.
+template <class State, class Program, class Stage>
+[[gnu::always_inline]] inline void run_stage(Program& p, int32_t n, Stage stage) {
+    State s;
+    State::copy(p, s);
+    for (int32_t i = 0; i < n; ++i) stage(s, i);
+    State::copy(s, p);
 }
+
+}  // namespace
 
 // What one frame carries from stage to stage.
 struct Kaltrop_Program::Frame {
@@ -369,29 +411,31 @@ template <int Mode, bool Punch>
 int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io, int32_t from) {
     Frame frames[fast_run];
     const int32_t length = std::min(fast_run, io.length - from);
-    DspState s;
-    copy_dsp_state(p, s);
+    DetectState d;
+    DetectState::copy(p, d);
     int32_t n = 0;
     for (; n < length; ++n) {
         Frame& f = frames[n];
         f.s0 = io.in0[from + n] + io.offset;
         f.s1 = io.in1[from + n] + io.offset;
         if (!ordinary(f.s0, f.s1, f.level)) break;
-        p.detect<false>(s, f);
+        p.detect<false>(d, f);
     }
-    for (int32_t i = 0; i < n; ++i) p.level_gains<false, Mode, Punch>(s, frames[i]);
-    for (int32_t i = 0; i < n; ++i) p.gain_curve<false, Mode>(s, frames[i]);
-    for (int32_t i = 0; i < n; ++i) p.apply_gain<false>(s, frames[i]);
-    double out0 = 0, out1 = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        p.look_ahead_output<false>(s, frames[i], out0, out1);
-        io.out0[from + i] = out0;
-        io.out1[from + i] = out1;
-    }
-    copy_dsp_state(s, p);
+    DetectState::copy(d, p);
+    run_stage<LevelState>(p, n, [&](LevelState& s, int32_t i) { p.level_gains<false, Mode, Punch>(s, frames[i]); });
+    run_stage<CurveState>(p, n, [&](CurveState& s, int32_t i) { p.gain_curve<false, Mode>(s, frames[i]); });
+    run_stage<GainState>(p, n, [&](GainState& s, int32_t i) { p.apply_gain<false>(s, frames[i]); });
+    double* out0 = io.out0 + from;
+    double* out1 = io.out1 + from;
+    double last0 = 0, last1 = 0;
+    run_stage<OutputState>(p, n, [&](OutputState& s, int32_t i) {
+        p.look_ahead_output<false>(s, frames[i], last0, last1);
+        out0[i] = last0;
+        out1[i] = last1;
+    });
     if (n > 0) {
-        p.spl[0] = out0;
-        p.spl[1] = out1;
+        p.spl[0] = last0;
+        p.spl[1] = last1;
     }
     return n;
 }

@@ -242,15 +242,16 @@ private:
     // on a copy of the state, so that the logarithms and exponentials of the
     // run's frames can overlap.
     struct Frame;
-    struct DspState;
+    struct DetectState;
+    struct LevelState;
+    struct CurveState;
+    struct GainState;
+    struct OutputState;
     template <int Mode, bool Punch>
     static int32_t fast_frames(Kaltrop_Program& p, const StereoFrames& io, int32_t from);
     using FastFrames = int32_t (*)(Kaltrop_Program&, const StereoFrames&, int32_t);
     void exact_frame(double s0, double s1, double& out0, double& out1);
     void prepare_sample_path();
-    // Copies the DspState's variables from the program to a DspState or back.
-    template <class From, class To>
-    static void copy_dsp_state(const From& from, To& to);
 
     // db_ln * ln(level + 1e-12), kept with its argument and reused while the
     // argument stays the same, so every value is the one a fresh call gives.
@@ -262,8 +263,8 @@ private:
     bool sustain_clamped(double env_db, double slow, double& gain) const;
 
     // The stages, in their order, and their steps. S is the program itself
-    // (the exact form) or a DspState; a Frame carries one frame's values from
-    // stage to stage.
+    // (the exact form) or the stage's part of the state; a Frame carries one
+    // frame's values from stage to stage.
     template <bool Exact, class S>
     void detect(S& s, Frame& f);
     template <bool Exact, int Mode, bool Punch, class S>
