@@ -4,9 +4,12 @@
 // so its output and every variable it stores are bit for bit those of the
 // step-by-step version kept with the tests. What makes it fast:
 // - a logarithm or exponential whose argument did not change is reused (a
-//   hit's peak changes only at onsets, a held level not at all), and the
-//   logarithms of the next frame's levels are taken a frame ahead, off the
-//   path from the level to the output;
+//   hit's peak changes only at onsets, a held level not at all);
+// - the fast forms run a stage over a run of frames before the next stage:
+//   the detector needs no logarithm, and the levels' logarithms and the
+//   gains' exponentials of different frames do not wait for each other, so
+//   that their calls overlap; each stage keeps its part of the state in
+//   registers for the run;
 // - Sustain mode's gain is decided without the slow follower's logarithm
 //   when a cheap bound of it already puts the gain at a limit;
 // - the C library's logarithm and exponential are called without their
