@@ -362,7 +362,6 @@ struct Kaltrop_Program::Frame {
     double release_db;           // Sustain mode's gain in dB
     double punch_db;             // the attack punch in dB
     double drop, tail_drop;      // depth below the hit's peak, and beyond its body
-    double gain;                 // the gain computer's result in dB
     double total;                // the total gain in dB, as gg holds it
     double factor;               // its gain factor, while the total is outside +-1e-5 dB
 };
@@ -484,9 +483,10 @@ template <bool Exact, int Mode, bool Punch, class S>
 // Stage 3, the gain curve.
 template <bool Exact, int Mode, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::gain_curve(S& s, Frame& f) const {
-    release_gain<Exact, Mode>(s, f);
-    shape_body<Exact>(s, f);
-    smooth_gain<Exact>(s, f);
+    double gain;  // the gain computer's result in dB
+    release_gain<Exact, Mode>(s, f, gain);
+    shape_body<Exact>(s, f, gain);
+    smooth_gain<Exact>(s, f, gain);
 }
 
 // Input gain and level (the fast forms have the level of the input).
@@ -593,27 +593,27 @@ template <bool Exact, class S>
 
 // Release modes Scale and Time (Sustain mode's gain is already taken).
 template <bool Exact, int Mode, class S>
-[[gnu::always_inline]] inline void Kaltrop_Program::release_gain(S& s, Frame& f) const {
+[[gnu::always_inline]] inline void Kaltrop_Program::release_gain(S& s, const Frame& f, double& gain) const {
     using St = Store<Exact>;
     const Limits c = limits_of<Exact>(*this);
     const int gain_mode = Exact ? gain_mode_ : Mode;
-    f.gain = gain_mode == kaltrop::sustain_release ? f.release_db : 0;
+    gain = gain_mode == kaltrop::sustain_release ? f.release_db : 0;
     if (gain_mode == kaltrop::scale_release) {
         if (!Exact && (f.tail_drop == 0 || scale_neutral_)) {
             // Inside the body, or at Release Scale x1, the gain is a zero of
             // either sign, which stores as +0. Elsewhere it is no zero.
         } else if (kr < 1) {
-            f.gain = St::any(min(c.boost, min(-f.tail_drop, c.depth) * (Exact ? 1 - kr : scale_lift_)));
+            gain = St::any(min(c.boost, min(-f.tail_drop, c.depth) * (Exact ? 1 - kr : scale_lift_)));
         } else {
-            f.gain = St::any(max(-c.cut, (Exact ? kr - 1 : scale_cut_) * f.tail_drop));
+            gain = St::any(max(-c.cut, (Exact ? kr - 1 : scale_cut_) * f.tail_drop));
         }
     } else if (gain_mode != kaltrop::sustain_release && f.t0 >= 0) {
         const double target_db = St::signed_zero(-60 * (f.ns - f.t0) / t60);
         s.tt = target_db;
         if (target_db - f.drop > 0)
-            f.gain = St::any(min(c.boost, target_db - max(f.drop, -c.depth)));
+            gain = St::any(min(c.boost, target_db - max(f.drop, -c.depth)));
         else
-            f.gain = St::any(max(-c.cut, target_db - f.drop));
+            gain = St::any(max(-c.cut, target_db - f.drop));
     }
 }
 
@@ -622,7 +622,7 @@ template <bool Exact, int Mode, class S>
 // zeros that leave the gain as it is, and the gain computer's result
 // already lies within the limits.
 template <bool Exact, class S>
-[[gnu::always_inline]] inline void Kaltrop_Program::shape_body(S& s, Frame& f) const {
+[[gnu::always_inline]] inline void Kaltrop_Program::shape_body(S& s, const Frame& f, double& gain) const {
     using St = Store<Exact>;
     if (f.t0 < 0) return;
     const Limits c = limits_of<Exact>(*this);
@@ -633,25 +633,25 @@ template <bool Exact, class S>
         // and the decay term a per-block constant, the same values the
         // full expression gives there.
         s.u = 1;
-        f.gain = St::any(max(-c.cut, min(c.boost, f.gain + sus + tail_decay_)));
+        gain = St::any(max(-c.cut, min(c.boost, gain + sus + tail_decay_)));
     } else {
         const double body = St::signed_zero(min(1, -f.drop / c.zone));
         s.u = body;
         const double slope = Exact ? kd - 1 : decay_slope_;
-        f.gain = St::any(f.gain + (3 - 2 * body) * (body * body) * sus + max(f.drop, -c.zone) * slope);
-        f.gain = St::any(max(-c.cut, min(c.boost, f.gain)));
+        gain = St::any(gain + (3 - 2 * body) * (body * body) * sus + max(f.drop, -c.zone) * slope);
+        gain = St::any(max(-c.cut, min(c.boost, gain)));
     }
 }
 
 // The low-level fade of a boost, then smoothing: 4 ms away from 0 dB,
 // 0.3 ms back toward it; the attack gain with 0.5 ms.
 template <bool Exact, class S>
-[[gnu::always_inline]] inline void Kaltrop_Program::smooth_gain(S& s, Frame& f) const {
+[[gnu::always_inline]] inline void Kaltrop_Program::smooth_gain(S& s, Frame& f, double gain) const {
     using St = Store<Exact>;
-    if (f.env < 3e-5 && f.gain > 0) f.gain = St::any(f.gain * max(0, (f.env_db + 110) / 20));
-    s.g = f.gain;
+    if (f.env < 3e-5 && gain > 0) gain = St::any(gain * max(0, (f.env_db + 110) / 20));
+    s.g = gain;
     const double smoothed = s.gs;
-    s.gs = St::small(smoothed + (f.gain - smoothed) * (std::fabs(f.gain) >= std::fabs(smoothed) ? g_slow : g_fast));
+    s.gs = St::small(smoothed + (gain - smoothed) * (std::fabs(gain) >= std::fabs(smoothed) ? g_slow : g_fast));
     s.ga = St::small(s.ga + (f.punch_db - s.ga) * g_att);
     const double total = Exact ? flush(s.gs + s.ga) : s.gs + s.ga;
     s.gg = std::fabs(total) < 1e-5 ? St::small(total) : total;

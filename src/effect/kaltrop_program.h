@@ -291,11 +291,11 @@ private:
     template <bool Exact, class S>
     void depth_below_peak(S& s, Frame& f) const;
     template <bool Exact, int Mode, class S>
-    void release_gain(S& s, Frame& f) const;
+    void release_gain(S& s, const Frame& f, double& gain) const;
     template <bool Exact, class S>
-    void shape_body(S& s, Frame& f) const;
+    void shape_body(S& s, const Frame& f, double& gain) const;
     template <bool Exact, class S>
-    void smooth_gain(S& s, Frame& f) const;
+    void smooth_gain(S& s, Frame& f, double gain) const;
     template <bool Exact, class S>
     void exchange_look_ahead(S& s, const Frame& f);
     template <bool Exact, class S>
