@@ -262,7 +262,13 @@ void Kaltrop_Program::prepare_sample_path() {
         {&Kaltrop_Program::fast_frames<kaltrop::time_release, false>,
          &Kaltrop_Program::fast_frames<kaltrop::time_release, true>},
     };
-    fast_frames_ = constants && parameters ? forms[gain_mode_][punch_on_ ? 1 : 0] : nullptr;
+    // Scale mode at Release Scale x1, Decay x1 and Sustain 0 dB without
+    // Attack gives 0 dB in every frame: the levels in dB then matter only for
+    // the variables the last frame leaves.
+    const bool neutral = gain_mode_ == kaltrop::scale_release && !punch_on_ && scale_neutral_ && body_neutral_;
+    fast_frames_ = !(constants && parameters) ? nullptr
+                   : neutral ? &Kaltrop_Program::fast_frames<kaltrop::scale_release, false, true>
+                             : forms[gain_mode_][punch_on_ ? 1 : 0];
 }
 
 // Multiplication commutes exactly, so the logarithm may come first: then
@@ -343,10 +349,10 @@ namespace {
 
 // Runs `stage` over frames 0..n-1 on a copy of the program's part State.
 template <class State, class Program, class Stage>
-[[gnu::always_inline]] inline void run_stage(Program& p, int32_t n, Stage stage) {
+[[gnu::always_inline]] inline void run_stage(Program& p, int32_t from, int32_t n, Stage stage) {
     State s;
     State::copy(p, s);
-    for (int32_t i = 0; i < n; ++i) stage(s, i);
+    for (int32_t i = from; i < n; ++i) stage(s, i);
     State::copy(s, p);
 }
 
@@ -408,8 +414,10 @@ void Kaltrop_Program::exact_frame(double s0, double s1, double& out0, double& ou
 }
 
 // Up to fast_run frames from `from` on, stage by stage, until the first
-// frame whose input is not ordinary audio; returns how many it ran.
-template <int Mode, bool Punch>
+// frame whose input is not ordinary audio; returns how many it ran. The
+// neutral form (see prepare_sample_path) takes the levels in dB of the last
+// frame only and smooths a gain of 0 dB in the others.
+template <int Mode, bool Punch, bool Neutral>
 int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io, int32_t from) {
     Frame frames[fast_run];
     const int32_t length = std::min(fast_run, io.length - from);
@@ -424,13 +432,22 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
         p.detect<false>(d, f);
     }
     DetectState::copy(d, p);
-    run_stage<LevelState>(p, n, [&](LevelState& s, int32_t i) { p.level_gains<false, Mode, Punch>(s, frames[i]); });
-    run_stage<CurveState>(p, n, [&](CurveState& s, int32_t i) { p.gain_curve<false, Mode>(s, frames[i]); });
-    run_stage<GainState>(p, n, [&](GainState& s, int32_t i) { p.apply_gain<false>(s, frames[i]); });
+    const int32_t last = n - 1;
+    run_stage<LevelState>(p, Neutral ? std::max(last, 0) : 0, n,
+                          [&](LevelState& s, int32_t i) { p.level_gains<false, Mode, Punch>(s, frames[i]); });
+    run_stage<CurveState>(p, 0, n, [&](CurveState& s, int32_t i) {
+        if (!Neutral || i == last) {
+            p.gain_curve<false, Mode>(s, frames[i]);
+        } else {
+            frames[i].punch_db = 0;
+            p.smooth_gain<false>(s, frames[i], 0.0);
+        }
+    });
+    run_stage<GainState>(p, 0, n, [&](GainState& s, int32_t i) { p.apply_gain<false>(s, frames[i]); });
     double* out0 = io.out0 + from;
     double* out1 = io.out1 + from;
     double last0 = 0, last1 = 0;
-    run_stage<OutputState>(p, n, [&](OutputState& s, int32_t i) {
+    run_stage<OutputState>(p, 0, n, [&](OutputState& s, int32_t i) {
         p.look_ahead_output<false>(s, frames[i], last0, last1);
         out0[i] = last0;
         out1[i] = last1;

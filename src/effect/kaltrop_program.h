@@ -247,7 +247,7 @@ private:
     struct CurveState;
     struct GainState;
     struct OutputState;
-    template <int Mode, bool Punch>
+    template <int Mode, bool Punch, bool Neutral = false>
     static int32_t fast_frames(Kaltrop_Program& p, const StereoFrames& io, int32_t from);
     using FastFrames = int32_t (*)(Kaltrop_Program&, const StereoFrames&, int32_t);
     void exact_frame(double s0, double s1, double& out0, double& out1);
