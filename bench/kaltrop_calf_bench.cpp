@@ -7,8 +7,9 @@
 // the first place passed on from round to round. The
 // counters are per contestant: ns_per_frame and the share of Calf's time.
 //
-// $KALTROP_BENCH_BASELINE may name another build's Kaltrop.so, which then
-// runs as a third contestant in the same rounds (before/after figures).
+// $KALTROP_BENCH_BASELINE may name other builds' Kaltrop.so, separated by
+// colons, which then run as further contestants in the same rounds
+// (before/after figures).
 // Without Calf's bundle the benchmark says so and exits with success.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -16,6 +17,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -291,8 +293,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     contestants.push_back(std::make_unique<KaltropBundle>("kaltrop", jsfx::test::bundle_binary_path()));
-    if (const char* baseline = std::getenv("KALTROP_BENCH_BASELINE"))
-        contestants.push_back(std::make_unique<KaltropBundle>("baseline", baseline));
+    if (const char* baselines = std::getenv("KALTROP_BENCH_BASELINE")) {
+        // One or more binaries, separated by colons: baseline, baseline2, ...
+        std::string list = baselines;
+        for (size_t start = 0, k = 1; start <= list.size(); ++k) {
+            const size_t end = std::min(list.find(':', start), list.size());
+            const std::string name = k == 1 ? "baseline" : "baseline" + std::to_string(k);
+            contestants.push_back(std::make_unique<KaltropBundle>(name, list.substr(start, end - start)));
+            start = end + 1;
+        }
+    }
     contestants.push_back(std::move(calf));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

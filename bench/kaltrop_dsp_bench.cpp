@@ -54,6 +54,7 @@ void drum_loop(std::vector<double>& left, std::vector<double>& right, double fad
 void run(benchmark::State& state, const Setting& setting, double fade_to) {
     std::unique_ptr<jsfx::Program> program = std::make_unique<jsfx::Kaltrop_Program>();
     jsfx::ProgramHost host(program, jsfx::program_descriptor());
+    host.use_sample_loop(jsfx::sample_loop_of<jsfx::Kaltrop_Program>());  // as the plug-in runs it
     host.set_processing(static_cast<int32_t>(state.range(0)), rate);
     host.run_init(false);
     for (int n = 1; n <= 10; ++n) host.set_slider(n, true, setting.slider[n - 1]);

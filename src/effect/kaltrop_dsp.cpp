@@ -4,9 +4,12 @@
 // so its output and every variable it stores are bit for bit those of the
 // step-by-step version kept with the tests. What makes it fast:
 // - a logarithm or exponential whose argument did not change is reused (a
-//   hit's peak changes only at onsets, a held level not at all), and the
-//   logarithms of the next frame's levels are taken a frame ahead, off the
-//   path from the level to the output;
+//   hit's peak changes only at onsets, a held level not at all);
+// - the fast forms run a stage over a run of frames before the next stage:
+//   the detector needs no logarithm, and the levels' logarithms and the
+//   gains' exponentials of different frames do not wait for each other, so
+//   that their calls overlap; each stage keeps its part of the state in
+//   registers for the run;
 // - Sustain mode's gain is decided without the slow follower's logarithm
 //   when a cheap bound of it already puts the gain at a limit;
 // - the C library's logarithm and exponential are called without their
@@ -32,6 +35,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "effect/kaltrop_memory.h"
+#include "effect/kaltrop_params.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/convert.h"
@@ -188,21 +193,27 @@ constexpr double fast_floor_db = 48;
 constexpr double fast_boost_db = 24;
 constexpr double fast_cut_db = 90;
 
+// The most frames a fast form runs through each stage before the next:
+// enough for the calls of one stage to overlap, few enough that the run's
+// frames stay in the first-level cache.
+constexpr int32_t fast_run = 64;
+
 }  // namespace
 
 void Kaltrop_Program::on_slider() { report_latency(); }
 
 // The editor writes the sliders from its own thread.
 void Kaltrop_Program::on_block() {
-    mode = flush(std::floor(load_shared(slider[0]) + 0.5));
-    punch = flush(load_shared(slider[1]) * 0.01);
-    kd = flush(1 / max(0.25, load_shared(slider[2])));
-    sus = flush(load_shared(slider[3]));
-    amt = flush(load_shared(slider[4]) * 0.01);
-    kr = flush(1 / max(0.25, load_shared(slider[5])));
-    t60 = flush(max(15, load_shared(slider[6])) * 0.001 * srate);
-    og = gain_factor(load_shared(slider[7]), ln10_20);
-    ig = gain_factor(load_shared(slider[9]), ln10_20);
+    const auto slider_value = [this](kaltrop::Param n) { return load_shared(slider[kaltrop::slider_index(n)]); };
+    mode = flush(std::floor(slider_value(kaltrop::release_mode_param) + 0.5));
+    punch = flush(slider_value(kaltrop::attack_param) * 0.01);
+    kd = flush(1 / max(0.25, slider_value(kaltrop::decay_param)));
+    sus = flush(slider_value(kaltrop::sustain_param));
+    amt = flush(slider_value(kaltrop::release_sustain_param) * 0.01);
+    kr = flush(1 / max(0.25, slider_value(kaltrop::release_scale_param)));
+    t60 = flush(max(15, slider_value(kaltrop::release_time_param)) * 0.001 * srate);
+    og = gain_factor(slider_value(kaltrop::output_gain_param), ln10_20);
+    ig = gain_factor(slider_value(kaltrop::input_gain_param), ln10_20);
     prepare_sample_path();
 }
 
@@ -210,7 +221,9 @@ void Kaltrop_Program::prepare_sample_path() {
     scale_input_ = std::fabs(ig - 1) >= 1e-5;
     scale_output_ = std::fabs(og - 1) >= 1e-5;
     punch_on_ = std::fabs(punch) >= 1e-5;
-    gain_mode_ = script::equal(mode, 0) ? 0 : script::equal(mode, 1) ? 1 : 2;
+    gain_mode_ = script::equal(mode, kaltrop::sustain_release) ? kaltrop::sustain_release
+                 : script::equal(mode, kaltrop::scale_release) ? kaltrop::scale_release
+                                                                : kaltrop::time_release;
     sustain_gain_ = -2 * amt;
     sustain_zero_ = sustain_gain_ == 0;
     sustain_reach_ = -std::fabs(sustain_gain_);
@@ -236,22 +249,35 @@ void Kaltrop_Program::prepare_sample_path() {
         db_ln == fast_db_ln && ln10_20 == fast_ln10_20 && zone_db == fast_zone_db && floor_db == fast_floor_db &&
         boost_db == fast_boost_db && cut_db == fast_cut_db && factor(rel_f) && factor(rel_s) && factor(c_slow) &&
         factor(c_att) && factor(c_max) && factor(g_slow) && factor(g_fast) && factor(g_att) && whole(hold, 1e9) &&
-        whole(blk, 1e9) && blk >= 1 && dly_l == 0 && dly_r == dly_n && dly_n == 1024 && whole(la, dly_n) &&
+        whole(blk, 1e9) && blk >= 1 && dly_l == kaltrop::memory::left_delay &&
+        dly_r == kaltrop::memory::right_delay && dly_n == kaltrop::memory::delay_line_length && whole(la, dly_n) &&
         la >= 1 && whole(dpos, dly_n - 1) && whole(bfill, 1e9) && (armed == 0 || armed == 1) && pk > 0;
     const bool parameters = in_range(ig) && in_range(og) && in_range(kd) && in_range(kr) && in_range(t60) &&
                             zero_or_in_range(punch) && zero_or_in_range(sus) && zero_or_in_range(amt);
-    fast_ready_ = constants && parameters;
-    static constexpr SampleBody bodies[3][2] = {
-        {&Kaltrop_Program::fast_frame<0, false>, &Kaltrop_Program::fast_frame<0, true>},
-        {&Kaltrop_Program::fast_frame<1, false>, &Kaltrop_Program::fast_frame<1, true>},
-        {&Kaltrop_Program::fast_frame<2, false>, &Kaltrop_Program::fast_frame<2, true>},
+    static constexpr FastFrames forms[3][2] = {
+        {&Kaltrop_Program::fast_frames<kaltrop::sustain_release, false>,
+         &Kaltrop_Program::fast_frames<kaltrop::sustain_release, true>},
+        {&Kaltrop_Program::fast_frames<kaltrop::scale_release, false>,
+         &Kaltrop_Program::fast_frames<kaltrop::scale_release, true>},
+        {&Kaltrop_Program::fast_frames<kaltrop::time_release, false>,
+         &Kaltrop_Program::fast_frames<kaltrop::time_release, true>},
     };
-    fast_body_ = fast_ready_ ? bodies[gain_mode_][punch_on_ ? 1 : 0] : &Kaltrop_Program::exact_frame;
-    body_ = exact_ahead_ > 0 ? &Kaltrop_Program::exact_frame : fast_body_;
+    // Scale mode at Release Scale x1, Decay x1 and Sustain 0 dB without
+    // Attack gives 0 dB in every frame: the levels in dB then matter only for
+    // the variables the last frame leaves.
+    const bool neutral = gain_mode_ == kaltrop::scale_release && !punch_on_ && scale_neutral_ && body_neutral_;
+    fast_frames_ = !(constants && parameters) ? nullptr
+                   : neutral ? &Kaltrop_Program::fast_frames<kaltrop::scale_release, false, true>
+                             : forms[gain_mode_][punch_on_ ? 1 : 0];
 }
 
-double Kaltrop_Program::level_db(LevelDb& cache, double level) {
-    if (level != cache.level) next_level_db(cache, level);
+// Multiplication commutes exactly, so the logarithm may come first: then
+// nothing of the frame waits in a register across the call for it.
+double Kaltrop_Program::level_db(LevelDb& cache, double level) const {
+    if (level != cache.level) {
+        cache.level = level;
+        cache.db = fast_log(level + level_offset) * db_ln;
+    }
     return cache.db;
 }
 
@@ -268,50 +294,170 @@ bool Kaltrop_Program::sustain_clamped(double env_db, double slow, double& gain) 
     return true;
 }
 
-// Multiplication commutes exactly, so the logarithm may come first: then
-// nothing of the frame waits in a register across the call for it.
-void Kaltrop_Program::next_level_db(LevelDb& cache, double level) {
-    cache.level = level;
-    cache.db = fast_log(level + level_offset) * db_ln;
+// The state @sample carries from frame to frame and the values of its last
+// frame, one part per stage, as the fast forms keep them while a stage runs:
+// the program's own names, so that each stage reads the same on either.
+// `copy` takes the part from the program or gives it back.
+struct Kaltrop_Program::DetectState {
+    double e, hc, es2, hc2, sl, mxl, jump, armed, pk, t0, ns, ea, v;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.e = from.e, to.hc = from.hc, to.es2 = from.es2, to.hc2 = from.hc2, to.sl = from.sl;
+        to.mxl = from.mxl, to.jump = from.jump, to.armed = from.armed, to.pk = from.pk, to.t0 = from.t0;
+        to.ns = from.ns, to.ea = from.ea, to.v = from.v;
+    }
+};
+
+struct Kaltrop_Program::LevelState {
+    double e_db, dd, dr, at;
+    LevelDb e_log_, es2_log_, ea_log_;
+    double pk_key_, pk_log_;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.e_db = from.e_db, to.dd = from.dd, to.dr = from.dr, to.at = from.at;
+        to.e_log_ = from.e_log_, to.es2_log_ = from.es2_log_, to.ea_log_ = from.ea_log_;
+        to.pk_key_ = from.pk_key_, to.pk_log_ = from.pk_log_;
+    }
+};
+
+struct Kaltrop_Program::CurveState {
+    double g, tt, u, gs, ga, gg;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.g = from.g, to.tt = from.tt, to.u = from.u, to.gs = from.gs, to.ga = from.ga, to.gg = from.gg;
+    }
+};
+
+struct Kaltrop_Program::GainState {
+    double gl, gl_gg_, gl_value_;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.gl = from.gl, to.gl_gg_ = from.gl_gg_, to.gl_value_ = from.gl_value_;
+    }
+};
+
+struct Kaltrop_Program::OutputState {
+    double dpos, x0, x1, xm, ym, rb, bfill, imn, imx, omn, omx;
+    template <class From, class To>
+    [[gnu::always_inline]] static void copy(const From& from, To& to) {
+        to.dpos = from.dpos, to.x0 = from.x0, to.x1 = from.x1, to.xm = from.xm, to.ym = from.ym, to.rb = from.rb;
+        to.bfill = from.bfill, to.imn = from.imn, to.imx = from.imx, to.omn = from.omn, to.omx = from.omx;
+    }
+};
+
+namespace {
+
+// Runs `stage` over frames 0..n-1 on a copy of the program's part State.
+template <class State, class Program, class Stage>
+[[gnu::always_inline]] inline void run_stage(Program& p, int32_t from, int32_t n, Stage stage) {
+    State s;
+    State::copy(p, s);
+    for (int32_t i = from; i < n; ++i) stage(s, i);
+    State::copy(s, p);
 }
 
-void Kaltrop_Program::on_sample() { body_(*this); }
+}  // namespace
 
-void Kaltrop_Program::exact_frame(Kaltrop_Program& p) {
-    const double s0 = p.spl[0];
-    const double s1 = p.spl[1];
-    p.shape_sample<true, -1, false>(sanitized(s0), sanitized(s1), 0);
-    // What this frame left in the look-ahead is read again la frames later.
-    // The fast form resumes once everything such a frame wrote has left.
-    double level;
-    if (p.fast_ready_ && ordinary(s0, s1, level) && p.exact_ahead_ > 0) {
-        if (--p.exact_ahead_ == 0) p.body_ = p.fast_body_;
-    } else {
-        p.exact_ahead_ = std::max(0, to_int(p.la));
-        p.body_ = &exact_frame;
+// What one frame carries from stage to stage.
+struct Kaltrop_Program::Frame {
+    double s0, s1;               // the input, after the input gain
+    double level;                // the larger of their magnitudes
+    double env, slow, attack_env;  // the followers after this frame
+    double peak, t0, ns;         // the hit's peak and start as this frame left them; this frame's number
+    double env_db_raw, env_db;   // the fast follower in dB, before and after storing
+    double release_db;           // Sustain mode's gain in dB
+    double punch_db;             // the attack punch in dB
+    double drop, tail_drop;      // depth below the hit's peak, and beyond its body
+    double total;                // the total gain in dB, as gg holds it
+    double factor;               // its gain factor, while the total is outside +-1e-5 dB
+};
+
+void Kaltrop_Program::on_sample() {
+    // Adding -0 leaves every input as it is, the sign of a zero too.
+    run_frames({&spl[0], &spl[1], &spl[0], &spl[1], 1, -0.0});
+}
+
+// The program host's typed sample loop takes this block loop.
+static_assert(RunsStereoFrames<Kaltrop_Program>);
+
+void Kaltrop_Program::run_frames(const StereoFrames& io) {
+    for (int32_t i = 0; i < io.length;) {
+        if (fast_frames_ && exact_ahead_ == 0) {
+            const int32_t done = fast_frames_(*this, io, i);
+            i += done;
+            if (done > 0) continue;
+        }
+        // A frame the fast form does not take.
+        exact_frame(io.in0[i] + io.offset, io.in1[i] + io.offset, io.out0[i], io.out1[i]);
+        ++i;
     }
 }
 
-template <int Mode, bool Punch>
-void Kaltrop_Program::fast_frame(Kaltrop_Program& p) {
-    const double s0 = p.spl[0];
-    const double s1 = p.spl[1];
+void Kaltrop_Program::exact_frame(double s0, double s1, double& out0, double& out1) {
+    Frame f{};
+    f.s0 = sanitized(s0);
+    f.s1 = sanitized(s1);
+    detect<true>(*this, f);
+    level_gains<true, -1, false>(*this, f);
+    gain_curve<true, -1>(*this, f);
+    apply_gain<true>(*this, f);
+    look_ahead_output<true>(*this, f, spl[0], spl[1]);
+    out0 = spl[0];
+    out1 = spl[1];
+    // What this frame left in the look-ahead is read again la frames later.
+    // The fast form resumes once everything such a frame wrote has left.
     double level;
-    if (ordinary(s0, s1, level)) [[likely]]
-        p.shape_sample<false, Mode, Punch>(s0, s1, level);
+    if (fast_frames_ && ordinary(s0, s1, level) && exact_ahead_ > 0)
+        --exact_ahead_;
     else
-        exact_frame(p);
+        exact_ahead_ = std::max(0, to_int(la));
 }
 
-// What one frame carries from step to step.
-struct Kaltrop_Program::Frame {
-    double s0, s1;                             // the input, after the input gain
-    double level;                              // the larger of their magnitudes
-    double env = 0, slow = 0, attack_env = 0;  // the followers after this frame
-    double env_db_raw = 0, env_db = 0;         // the fast follower in dB, before and after storing
-    double drop = 0, tail_drop = 0;            // depth below the hit's peak, and beyond its body
-    double gain = 0;                           // the gain computer's result in dB
-};
+// Up to fast_run frames from `from` on, stage by stage, until the first
+// frame whose input is not ordinary audio; returns how many it ran. The
+// neutral form (see prepare_sample_path) takes the levels in dB of the last
+// frame only and smooths a gain of 0 dB in the others.
+template <int Mode, bool Punch, bool Neutral>
+int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io, int32_t from) {
+    Frame frames[fast_run];
+    const int32_t length = std::min(fast_run, io.length - from);
+    DetectState d;
+    DetectState::copy(p, d);
+    int32_t n = 0;
+    for (; n < length; ++n) {
+        Frame& f = frames[n];
+        f.s0 = io.in0[from + n] + io.offset;
+        f.s1 = io.in1[from + n] + io.offset;
+        if (!ordinary(f.s0, f.s1, f.level)) break;
+        p.detect<false>(d, f);
+    }
+    DetectState::copy(d, p);
+    const int32_t last = n - 1;
+    run_stage<LevelState>(p, Neutral ? std::max(last, 0) : 0, n,
+                          [&](LevelState& s, int32_t i) { p.level_gains<false, Mode, Punch>(s, frames[i]); });
+    run_stage<CurveState>(p, 0, n, [&](CurveState& s, int32_t i) {
+        if (!Neutral || i == last) {
+            p.gain_curve<false, Mode>(s, frames[i]);
+        } else {
+            frames[i].punch_db = 0;
+            p.smooth_gain<false>(s, frames[i], 0.0);
+        }
+    });
+    run_stage<GainState>(p, 0, n, [&](GainState& s, int32_t i) { p.apply_gain<false>(s, frames[i]); });
+    double* out0 = io.out0 + from;
+    double* out1 = io.out1 + from;
+    double last0 = 0, last1 = 0;
+    run_stage<OutputState>(p, 0, n, [&](OutputState& s, int32_t i) {
+        p.look_ahead_output<false>(s, frames[i], last0, last1);
+        out0[i] = last0;
+        out1[i] = last1;
+    });
+    if (n > 0) {
+        p.spl[0] = last0;
+        p.spl[1] = last1;
+    }
+    return n;
+}
 
 namespace {
 
@@ -331,194 +477,160 @@ Limits limits_of(const Kaltrop_Program& p) {
 
 }  // namespace
 
-template <bool Exact, int Mode, bool Punch>
-[[gnu::always_inline]] inline void Kaltrop_Program::shape_sample(double s0, double s1, double input_level) {
-    Frame f{s0, s1, input_level};
-    // Detector.
-    take_input<Exact>(f);
-    exchange_look_ahead<Exact>(f);
-    follow_envelopes<Exact>(f);
-    level_in_db<Exact>(f);
-    sustain_release<Exact, Mode>(f);
-    attack_punch<Exact, Punch>(f);
-    if constexpr (!Exact) prefetch_level_logs<Mode, Punch>(f);
-    detect_onset<Exact>();
-    depth_below_peak<Exact>(f);
-    // Gain curve.
-    release_gain<Exact, Mode>(f);
-    shape_body<Exact>(f);
-    smooth_gain<Exact>(f);
-    // The gain factor. The fast forms keep nothing of the frame in registers
-    // across the call: what follows reads the variables again.
-    apply_gain<Exact>(limits_of<Exact>(*this).to_factor);
-    if constexpr (!Exact) asm volatile("" ::: "memory");
-    look_ahead_output<Exact>();
+// Stage 1, the detector: input gain, followers, onset; the frame's number.
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::detect(S& s, Frame& f) {
+    take_input<Exact>(s, f);
+    follow_envelopes<Exact>(s, f);
+    detect_onset<Exact>(s, f);
+    f.t0 = s.t0;
+    f.ns = s.ns;
+    s.ns = Store<Exact>::any(s.ns + 1);
+}
+
+// Stage 2, the levels in dB and what follows from them alone.
+template <bool Exact, int Mode, bool Punch, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::level_gains(S& s, Frame& f) const {
+    level_in_db<Exact>(s, f);
+    sustain_mode_gain<Exact, Mode>(s, f);
+    attack_punch<Exact, Punch>(s, f);
+    depth_below_peak<Exact>(s, f);
+}
+
+// Stage 3, the gain curve.
+template <bool Exact, int Mode, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::gain_curve(S& s, Frame& f) const {
+    double gain;  // the gain computer's result in dB
+    release_gain<Exact, Mode>(s, f, gain);
+    shape_body<Exact>(s, f, gain);
+    smooth_gain<Exact>(s, f, gain);
 }
 
 // Input gain and level (the fast forms have the level of the input).
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::take_input(Frame& f) {
-    using S = Store<Exact>;
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::take_input(S& s, Frame& f) const {
+    using St = Store<Exact>;
     if (scale_input_) {
-        f.s0 = S::any(f.s0 * ig);
-        f.s1 = S::any(f.s1 * ig);
+        f.s0 = St::any(f.s0 * ig);
+        f.s1 = St::any(f.s1 * ig);
     }
-    if (Exact || scale_input_) f.level = S::any(max(std::fabs(f.s0), std::fabs(f.s1)));
-    v = f.level;
-}
-
-// Look-ahead delay: the samples that leave it now, then this frame's in
-// their place. Nothing else reads these cells, so this happens first.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::exchange_look_ahead(const Frame& f) {
-    double d0 = f.s0;
-    double d1 = f.s1;
-    if (Exact ? truth(la) : true) {  // the fast forms' la is at least 1
-        double* left;
-        double* right;
-        if constexpr (Exact) {
-            left = &cell(*this, dly_l + dpos);
-            right = &cell(*this, dly_r + dpos);
-        } else {
-            left = memory + static_cast<int>(dpos);
-            right = left + 1024;
-        }
-        d0 = *left;
-        d1 = *right;
-        *left = f.s0;
-        *right = f.s1;
-        const double next = Store<Exact>::any(dpos + 1);
-        dpos = next >= la ? 0.0 : next;
-    }
-    x0 = d0;
-    x1 = d1;
+    if (Exact || scale_input_) f.level = St::any(max(std::fabs(f.s0), std::fabs(f.s1)));
+    s.v = f.level;
 }
 
 // Fast and slow peak followers with hold, and the attack envelope, which
 // rises with 8 ms smoothing and falls at once.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::follow_envelopes(Frame& f) {
-    f.env = follow<Exact>(f.level, e, hc, hold, rel_f);
-    f.slow = follow<Exact>(f.level, es2, hc2, hold, rel_s);
-    f.attack_env = f.env >= ea ? Store<Exact>::any(ea + (f.env - ea) * c_att) : f.env;
-    ea = f.attack_env;
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::follow_envelopes(S& s, Frame& f) const {
+    f.env = follow<Exact>(f.level, s.e, s.hc, hold, rel_f);
+    f.slow = follow<Exact>(f.level, s.es2, s.hc2, hold, rel_s);
+    f.attack_env = f.env >= s.ea ? Store<Exact>::any(s.ea + (f.env - s.ea) * c_att) : f.env;
+    s.ea = f.attack_env;
+}
+
+// Onset: the fast follower's average and running maximum, the onset ratio,
+// a hit stamped in the hit ring, re-arming, and the hit's peak.
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::detect_onset(S& s, Frame& f) {
+    using St = Store<Exact>;
+    const double average = St::any(s.sl + (f.env - s.sl) * c_slow);
+    s.sl = average;
+    const double running_max = St::any(max(s.mxl * c_max, f.env));
+    s.mxl = running_max;
+    const double ratio = St::any(f.env / (average + 1e-12));
+    s.jump = ratio;
+    if (ratio > 2 && (Exact ? truth(s.armed) : s.armed != 0) && f.env > 0.001 && f.env > 0.0316 * running_max)
+        [[unlikely]] {
+        s.pk = f.env;
+        s.t0 = s.ns;
+        s.armed = 0;
+        store_shared(cell(*this, hit_b + script::mod(hit_w, hit_n)), flush(std::floor((s.ns + la) / blk)));
+        store_shared(hit_w, St::any(hit_w + 1));
+    }
+    // The fast forms' armed is 0 or 1, so arming an armed detector changes nothing.
+    if ((Exact ? !truth(s.armed) : true) && ratio < 1.26) s.armed = 1;
+    if (f.env > s.pk) s.pk = f.env;
+    f.peak = s.pk;
 }
 
 // The level in dB. It and the other logarithms of the levels alone, Sustain
 // mode's and the attack punch's, are taken once per level: the three levels
 // often coincide.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::level_in_db(Frame& f) {
-    f.env_db_raw = level_db(e_log_, f.env);
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::level_in_db(S& s, Frame& f) const {
+    f.env_db_raw = level_db(s.e_log_, f.env);
     f.env_db = Store<Exact>::any(f.env_db_raw);
-    e_db = f.env_db;
+    s.e_db = f.env_db;
 }
 
 // Sustain mode's gain, from the distance between the fast and the slow follower.
-template <bool Exact, int Mode>
-[[gnu::always_inline]] inline void Kaltrop_Program::sustain_release(const Frame& f) {
-    if ((Exact ? gain_mode_ : Mode) != 0) return;
+template <bool Exact, int Mode, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::sustain_mode_gain(S& s, Frame& f) const {
+    if ((Exact ? gain_mode_ : Mode) != kaltrop::sustain_release) return;
     double gain = 0;
-    if constexpr (!Exact) slow_db_taken_ = false;
     if (!Exact && sustain_zero_) {
         // Release Sustain 0 %: the product is a zero of either sign, which stores as +0.
     } else if (!Exact && sustain_clamped(f.env_db, f.slow, gain)) {
         // Far enough from the slow follower the gain sits at a limit,
         // whatever the slow follower's exact level.
     } else {
-        if constexpr (!Exact) slow_db_taken_ = true;
-        const double slow_db = f.slow == f.env ? f.env_db_raw : level_db(es2_log_, f.slow);
+        const double slow_db = f.slow == f.env ? f.env_db_raw : level_db(s.es2_log_, f.slow);
         gain = Store<Exact>::signed_zero(
             max(-60, min(limits_of<Exact>(*this).boost, sustain_gain_ * (f.env_db - slow_db))));
     }
-    g = gain;  // the gain computer's result; body shaping follows below
+    f.release_db = gain;
 }
 
 // The attack punch. Once the level falls, the attack envelope equals it and
 // the punch is 0.
-template <bool Exact, bool Punch>
-[[gnu::always_inline]] inline void Kaltrop_Program::attack_punch(const Frame& f) {
+template <bool Exact, bool Punch, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::attack_punch(S& s, Frame& f) const {
     double punch_db = 0;
     if ((Exact ? punch_on_ : Punch) && (Exact || f.attack_env != f.env)) {
-        const double attack_db = f.attack_env == f.env ? f.env_db_raw : level_db(ea_log_, f.attack_env);
+        const double attack_db = f.attack_env == f.env ? f.env_db_raw : level_db(s.ea_log_, f.attack_env);
         punch_db = Store<Exact>::signed_zero(max(-24, min(12, punch * (f.env_db - attack_db))));
     }
-    at = punch_db;
-}
-
-// The next frame's logarithms, taken now so that they are ready when it
-// starts: while the level stays below the followers, the next levels are
-// exactly these. Nothing of this frame waits in registers across the calls;
-// from here on the frame reads its variables.
-template <int Mode, bool Punch>
-[[gnu::always_inline]] inline void Kaltrop_Program::prefetch_level_logs(const Frame& f) {
-    if (hc <= 0) next_level_db(e_log_, f.env * rel_f);
-    if (Mode == 0 && slow_db_taken_ && hc2 <= 0) next_level_db(es2_log_, f.slow * rel_s);
-    if (Punch && hc > 0 && f.attack_env != f.env)
-        next_level_db(ea_log_, f.attack_env + (f.env - f.attack_env) * c_att);
-    asm volatile("" ::: "memory");
-}
-
-// Onset: the fast follower's average and running maximum, the onset ratio,
-// a hit stamped in the hit ring, re-arming, and the hit's peak.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::detect_onset() {
-    using S = Store<Exact>;
-    const double average = S::any(sl + (e - sl) * c_slow);
-    sl = average;
-    const double running_max = S::any(max(mxl * c_max, e));
-    mxl = running_max;
-    const double ratio = S::any(e / (average + 1e-12));
-    jump = ratio;
-    if (ratio > 2 && (Exact ? truth(armed) : armed != 0) && e > 0.001 && e > 0.0316 * running_max) [[unlikely]] {
-        pk = e;
-        t0 = ns;
-        armed = 0;
-        store_shared(cell(*this, hit_b + script::mod(hit_w, hit_n)), flush(std::floor((ns + la) / blk)));
-        store_shared(hit_w, S::any(hit_w + 1));
-    }
-    // The fast forms' armed is 0 or 1, so arming an armed detector changes nothing.
-    if ((Exact ? !truth(armed) : true) && ratio < 1.26) armed = 1;
-    if (e > pk) pk = e;
+    f.punch_db = punch_db;
+    s.at = punch_db;
 }
 
 // Depth below the hit's peak, and beyond its body.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::depth_below_peak(Frame& f) {
-    using S = Store<Exact>;
-    if (pk != pk_key_) [[unlikely]] {
-        pk_key_ = pk;
-        pk_log_ = limits_of<Exact>(*this).to_db * fast_log(pk);
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::depth_below_peak(S& s, Frame& f) const {
+    using St = Store<Exact>;
+    if (f.peak != s.pk_key_) [[unlikely]] {
+        s.pk_key_ = f.peak;
+        s.pk_log_ = limits_of<Exact>(*this).to_db * fast_log(f.peak);
     }
-    f.drop = S::any(min(0, e_db - pk_log_));
-    dd = f.drop;
-    f.tail_drop = S::any(min(0, limits_of<Exact>(*this).zone + f.drop));
-    dr = f.tail_drop;
+    f.drop = St::any(min(0, f.env_db - s.pk_log_));
+    s.dd = f.drop;
+    f.tail_drop = St::any(min(0, limits_of<Exact>(*this).zone + f.drop));
+    s.dr = f.tail_drop;
 }
 
-// Release modes Scale and Time (Sustain mode's gain is already in g).
-template <bool Exact, int Mode>
-[[gnu::always_inline]] inline void Kaltrop_Program::release_gain(Frame& f) {
-    using S = Store<Exact>;
+// Release modes Scale and Time (Sustain mode's gain is already taken).
+template <bool Exact, int Mode, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::release_gain(S& s, const Frame& f, double& gain) const {
+    using St = Store<Exact>;
     const Limits c = limits_of<Exact>(*this);
     const int gain_mode = Exact ? gain_mode_ : Mode;
-    f.gain = gain_mode == 0 ? g : 0;
-    if (gain_mode == 1) {
+    gain = gain_mode == kaltrop::sustain_release ? f.release_db : 0;
+    if (gain_mode == kaltrop::scale_release) {
         if (!Exact && (f.tail_drop == 0 || scale_neutral_)) {
             // Inside the body, or at Release Scale x1, the gain is a zero of
             // either sign, which stores as +0. Elsewhere it is no zero.
         } else if (kr < 1) {
-            f.gain = S::any(min(c.boost, min(-f.tail_drop, c.depth) * (Exact ? 1 - kr : scale_lift_)));
+            gain = St::any(min(c.boost, min(-f.tail_drop, c.depth) * (Exact ? 1 - kr : scale_lift_)));
         } else {
-            f.gain = S::any(max(-c.cut, (Exact ? kr - 1 : scale_cut_) * f.tail_drop));
+            gain = St::any(max(-c.cut, (Exact ? kr - 1 : scale_cut_) * f.tail_drop));
         }
-    } else if (gain_mode != 0 && t0 >= 0) {
-        const double target_db = S::signed_zero(-60 * (ns - t0) / t60);
-        tt = target_db;
+    } else if (gain_mode != kaltrop::sustain_release && f.t0 >= 0) {
+        const double target_db = St::signed_zero(-60 * (f.ns - f.t0) / t60);
+        s.tt = target_db;
         if (target_db - f.drop > 0)
-            f.gain = S::any(min(c.boost, target_db - max(f.drop, -c.depth)));
+            gain = St::any(min(c.boost, target_db - max(f.drop, -c.depth)));
         else
-            f.gain = S::any(max(-c.cut, target_db - f.drop));
+            gain = St::any(max(-c.cut, target_db - f.drop));
     }
 }
 
@@ -526,103 +638,134 @@ template <bool Exact, int Mode>
 // Sustain lifts what follows. At Decay x1 and Sustain 0 dB both terms are
 // zeros that leave the gain as it is, and the gain computer's result
 // already lies within the limits.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::shape_body(Frame& f) {
-    using S = Store<Exact>;
-    if (t0 < 0) return;
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::shape_body(S& s, const Frame& f, double& gain) const {
+    using St = Store<Exact>;
+    if (f.t0 < 0) return;
     const Limits c = limits_of<Exact>(*this);
     if (!Exact && body_neutral_) {
-        u = f.drop <= -c.zone ? 1 : S::signed_zero(min(1, -f.drop / c.zone));
+        s.u = f.drop <= -c.zone ? 1 : St::signed_zero(min(1, -f.drop / c.zone));
     } else if (!Exact && f.drop <= -c.zone) {
         // Below the body the smooth step has reached 1: its term is sus
         // and the decay term a per-block constant, the same values the
         // full expression gives there.
-        u = 1;
-        f.gain = S::any(max(-c.cut, min(c.boost, f.gain + sus + tail_decay_)));
+        s.u = 1;
+        gain = St::any(max(-c.cut, min(c.boost, gain + sus + tail_decay_)));
     } else {
-        const double body = S::signed_zero(min(1, -f.drop / c.zone));
-        u = body;
+        const double body = St::signed_zero(min(1, -f.drop / c.zone));
+        s.u = body;
         const double slope = Exact ? kd - 1 : decay_slope_;
-        f.gain = S::any(f.gain + (3 - 2 * body) * (body * body) * sus + max(f.drop, -c.zone) * slope);
-        f.gain = S::any(max(-c.cut, min(c.boost, f.gain)));
+        gain = St::any(gain + (3 - 2 * body) * (body * body) * sus + max(f.drop, -c.zone) * slope);
+        gain = St::any(max(-c.cut, min(c.boost, gain)));
     }
 }
 
 // The low-level fade of a boost, then smoothing: 4 ms away from 0 dB,
 // 0.3 ms back toward it; the attack gain with 0.5 ms.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::smooth_gain(Frame& f) {
-    using S = Store<Exact>;
-    if (e < 3e-5 && f.gain > 0) f.gain = S::any(f.gain * max(0, (e_db + 110) / 20));
-    g = f.gain;
-    const double smoothed = gs;
-    gs = S::small(smoothed + (f.gain - smoothed) * (std::fabs(f.gain) >= std::fabs(smoothed) ? g_slow : g_fast));
-    ga = S::small(ga + (at - ga) * g_att);
-    const double total = Exact ? flush(gs + ga) : gs + ga;
-    gg = std::fabs(total) < 1e-5 ? S::small(total) : total;
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::smooth_gain(S& s, Frame& f, double gain) const {
+    using St = Store<Exact>;
+    if (f.env < 3e-5 && gain > 0) gain = St::any(gain * max(0, (f.env_db + 110) / 20));
+    s.g = gain;
+    const double smoothed = s.gs;
+    s.gs = St::small(smoothed + (gain - smoothed) * (std::fabs(gain) >= std::fabs(smoothed) ? g_slow : g_fast));
+    s.ga = St::small(s.ga + (f.punch_db - s.ga) * g_att);
+    const double total = Exact ? flush(s.gs + s.ga) : s.gs + s.ga;
+    s.gg = std::fabs(total) < 1e-5 ? St::small(total) : total;
+    f.total = s.gg;
 }
 
-// Look-ahead output: the delayed input times the gain factor, the display
-// capture, the frame count and the output gain.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::look_ahead_output() {
-    using S = Store<Exact>;
-    const double delayed0 = x0;
-    const double delayed1 = scalar(x1);
-    double out0 = delayed0;
-    double out1 = delayed1;
-    if (std::fabs(gg) >= 1e-5) {
-        out0 = S::any(out0 * gl_value_);
-        out1 = S::any(out1 * gl_value_);
+// Stage 4: gl = exp(gg * ln10_20) when the total gain is outside +-1e-5 dB;
+// the last value is kept with its gain and reused while the gain stays the
+// same.
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::apply_gain(S& s, Frame& f) const {
+    const double total = f.total;
+    if (std::fabs(total) < 1e-5) return;
+    if (total != s.gl_gg_) {
+        s.gl_gg_ = total;
+        s.gl_value_ = Store<Exact>::any(fast_exp(total * limits_of<Exact>(*this).to_factor));
     }
-    capture_display<Exact>(S::any((delayed0 + delayed1) / 2), S::any((out0 + out1) / 2));
-    ns = S::any(ns + 1);
+    s.gl = s.gl_value_;
+    f.factor = s.gl_value_;
+}
+
+// Stage 5, the look-ahead output: the delayed input times the gain factor,
+// the display capture and the output gain.
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::look_ahead_output(S& s, const Frame& f, double& out0,
+                                                                      double& out1) {
+    using St = Store<Exact>;
+    exchange_look_ahead<Exact>(s, f);
+    const double delayed0 = s.x0;
+    const double delayed1 = scalar(s.x1);
+    double left = delayed0;
+    double right = delayed1;
+    if (std::fabs(f.total) >= 1e-5) {
+        left = St::any(left * f.factor);
+        right = St::any(right * f.factor);
+    }
+    capture_display<Exact>(s, St::any((delayed0 + delayed1) / 2), St::any((left + right) / 2));
     if (scale_output_) {
-        out0 = S::any(out0 * og);
-        out1 = S::any(out1 * og);
+        left = St::any(left * og);
+        right = St::any(right * og);
     }
-    spl[0] = out0;
-    spl[1] = out1;
+    out0 = left;
+    out1 = right;
+}
+
+// Look-ahead delay: the samples that leave it now, then this frame's in
+// their place. Nothing else reads these cells.
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::exchange_look_ahead(S& s, const Frame& f) {
+    double d0 = f.s0;
+    double d1 = f.s1;
+    if (Exact ? truth(la) : true) {  // the fast forms' la is at least 1
+        double* left;
+        double* right;
+        if constexpr (Exact) {
+            left = &cell(*this, dly_l + s.dpos);
+            right = &cell(*this, dly_r + s.dpos);
+        } else {
+            left = memory + static_cast<int>(s.dpos);
+            right = left + static_cast<int>(kaltrop::memory::delay_line_length);
+        }
+        d0 = *left;
+        d1 = *right;
+        *left = f.s0;
+        *right = f.s1;
+        const double next = Store<Exact>::any(s.dpos + 1);
+        s.dpos = next >= la ? 0.0 : next;
+    }
+    s.x0 = d0;
+    s.x1 = d1;
 }
 
 // Per display block the extremes of the input and output mid values. The
 // editor reads the rings and their counter from its own thread.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::capture_display(double in_mid, double out_mid) {
-    xm = in_mid;
-    ym = out_mid;
-    if (Exact ? !truth(bfill) : bfill == 0) {
-        imn = imx = in_mid;
-        omn = omx = out_mid;
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::capture_display(S& s, double in_mid, double out_mid) {
+    s.xm = in_mid;
+    s.ym = out_mid;
+    if (Exact ? !truth(s.bfill) : s.bfill == 0) {
+        s.imn = s.imx = in_mid;
+        s.omn = s.omx = out_mid;
     } else {
-        imn = min(imn, in_mid);
-        imx = max(imx, in_mid);
-        omn = min(omn, out_mid);
-        omx = max(omx, out_mid);
+        s.imn = min(s.imn, in_mid);
+        s.imx = max(s.imx, in_mid);
+        s.omn = min(s.omn, out_mid);
+        s.omx = max(s.omx, out_mid);
     }
-    bfill = Store<Exact>::any(bfill + 1);
-    if (bfill >= blk) [[unlikely]] {
-        rb = script::mod(bc, ring_n);
-        store_shared(cell(*this, wi_mx + rb), imx);
-        store_shared(cell(*this, wi_mn + rb), imn);
-        store_shared(cell(*this, wo_mx + rb), omx);
-        store_shared(cell(*this, wo_mn + rb), omn);
+    s.bfill = Store<Exact>::any(s.bfill + 1);
+    if (s.bfill >= blk) [[unlikely]] {
+        s.rb = script::mod(bc, ring_n);
+        store_shared(cell(*this, wi_mx + s.rb), s.imx);
+        store_shared(cell(*this, wi_mn + s.rb), s.imn);
+        store_shared(cell(*this, wo_mx + s.rb), s.omx);
+        store_shared(cell(*this, wo_mn + s.rb), s.omn);
         store_shared(bc, Store<Exact>::any(bc + 1));
-        bfill = 0;
+        s.bfill = 0;
     }
-}
-
-// gl = exp(gg * ln10_20) when the total gain is outside +-1e-5 dB; the last
-// value is kept with its gain and reused while the gain stays the same.
-template <bool Exact>
-[[gnu::always_inline]] inline void Kaltrop_Program::apply_gain(double to_factor) {
-    const double total = gg;
-    if (std::fabs(total) < 1e-5) return;
-    if (total != gl_gg_) {
-        gl_gg_ = total;
-        gl_value_ = Store<Exact>::any(fast_exp(total * to_factor));
-    }
-    gl = gl_value_;
 }
 
 }  // namespace jsfx

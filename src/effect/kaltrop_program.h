@@ -6,6 +6,7 @@
 
 #include "jsfx/program.h"
 #include "jsfx/program_descriptor.h"
+#include "jsfx/program_host.h"
 
 namespace jsfx {
 
@@ -33,6 +34,9 @@ public:
     void on_slider() override;
     void on_block() override;
     void on_sample() override;
+    // @sample over a block of stereo frames, with the same results as
+    // on_sample frame by frame (the program host's typed sample loop).
+    void run_frames(const StereoFrames& io);
     void on_gfx() override;
     void on_serialize() override;
     void clear_variables() override;
@@ -227,18 +231,26 @@ private:
     void init_editor_state();
     void init_user_bank();
 
-    // @sample (kaltrop_dsp.cpp). One body, compiled as the exact form, which
-    // stores every computed result through the flush rule, and as fast forms
-    // for each mode and attack switch. @block picks a fast form when the
-    // parameters and constants lie where the rule can matter only for a few
-    // results; a frame whose input is not ordinary audio, and the frames that
-    // read what such a frame left in the look-ahead, take the exact form.
-    template <bool Exact, int Mode, bool Punch>
-    void shape_sample(double s0, double s1, double input_level);
-    template <int Mode, bool Punch>
-    static void fast_frame(Kaltrop_Program& p);
-    static void exact_frame(Kaltrop_Program& p);
-    using SampleBody = void (*)(Kaltrop_Program&);
+    // @sample (kaltrop_dsp.cpp). One body in five stages, compiled as the
+    // exact form, which stores every computed result through the flush rule,
+    // and as fast forms for each mode and attack switch. @block picks a fast
+    // form when the parameters and constants lie where the rule can matter
+    // only for a few results; a frame whose input is not ordinary audio, and
+    // the frames that read what such a frame left in the look-ahead, take the
+    // exact form. The exact form runs the stages on the program's variables,
+    // one frame at a time; the fast forms run each stage over a run of frames
+    // on a copy of the state, so that the logarithms and exponentials of the
+    // run's frames can overlap.
+    struct Frame;
+    struct DetectState;
+    struct LevelState;
+    struct CurveState;
+    struct GainState;
+    struct OutputState;
+    template <int Mode, bool Punch, bool Neutral = false>
+    static int32_t fast_frames(Kaltrop_Program& p, const StereoFrames& io, int32_t from);
+    using FastFrames = int32_t (*)(Kaltrop_Program&, const StereoFrames&, int32_t);
+    void exact_frame(double s0, double s1, double& out0, double& out1);
     void prepare_sample_path();
 
     // db_ln * ln(level + 1e-12), kept with its argument and reused while the
@@ -247,49 +259,51 @@ private:
         double level;
         double db;
     };
-    double level_db(LevelDb& cache, double level);
-    void next_level_db(LevelDb& cache, double level);
+    double level_db(LevelDb& cache, double level) const;
     bool sustain_clamped(double env_db, double slow, double& gain) const;
 
-    // The steps of shape_sample, in their order; a Frame carries the
-    // frame's values from one to the next.
-    struct Frame;
-    template <bool Exact>
-    void take_input(Frame& f);
-    template <bool Exact>
-    void exchange_look_ahead(const Frame& f);
-    template <bool Exact>
-    void follow_envelopes(Frame& f);
-    template <bool Exact>
-    void level_in_db(Frame& f);
-    template <bool Exact, int Mode>
-    void sustain_release(const Frame& f);
-    template <bool Exact, bool Punch>
-    void attack_punch(const Frame& f);
-    template <int Mode, bool Punch>
-    void prefetch_level_logs(const Frame& f);
-    template <bool Exact>
-    void detect_onset();
-    template <bool Exact>
-    void depth_below_peak(Frame& f);
-    template <bool Exact, int Mode>
-    void release_gain(Frame& f);
-    template <bool Exact>
-    void shape_body(Frame& f);
-    template <bool Exact>
-    void smooth_gain(Frame& f);
-    template <bool Exact>
-    void apply_gain(double to_factor);
-    template <bool Exact>
-    void look_ahead_output();
-    template <bool Exact>
-    void capture_display(double in_mid, double out_mid);
+    // The stages, in their order, and their steps. S is the program itself
+    // (the exact form) or the stage's part of the state; a Frame carries one
+    // frame's values from stage to stage.
+    template <bool Exact, class S>
+    void detect(S& s, Frame& f);
+    template <bool Exact, int Mode, bool Punch, class S>
+    void level_gains(S& s, Frame& f) const;
+    template <bool Exact, int Mode, class S>
+    void gain_curve(S& s, Frame& f) const;
+    template <bool Exact, class S>
+    void apply_gain(S& s, Frame& f) const;
+    template <bool Exact, class S>
+    void look_ahead_output(S& s, const Frame& f, double& out0, double& out1);
+
+    template <bool Exact, class S>
+    void take_input(S& s, Frame& f) const;
+    template <bool Exact, class S>
+    void follow_envelopes(S& s, Frame& f) const;
+    template <bool Exact, class S>
+    void detect_onset(S& s, Frame& f);
+    template <bool Exact, class S>
+    void level_in_db(S& s, Frame& f) const;
+    template <bool Exact, int Mode, class S>
+    void sustain_mode_gain(S& s, Frame& f) const;
+    template <bool Exact, bool Punch, class S>
+    void attack_punch(S& s, Frame& f) const;
+    template <bool Exact, class S>
+    void depth_below_peak(S& s, Frame& f) const;
+    template <bool Exact, int Mode, class S>
+    void release_gain(S& s, const Frame& f, double& gain) const;
+    template <bool Exact, class S>
+    void shape_body(S& s, const Frame& f, double& gain) const;
+    template <bool Exact, class S>
+    void smooth_gain(S& s, Frame& f, double gain) const;
+    template <bool Exact, class S>
+    void exchange_look_ahead(S& s, const Frame& f);
+    template <bool Exact, class S>
+    void capture_display(S& s, double in_mid, double out_mid);
 
     static constexpr double no_key = std::numeric_limits<double>::quiet_NaN();  // matches nothing
-    SampleBody body_ = &Kaltrop_Program::exact_frame;       // runs the next frame
-    SampleBody fast_body_ = &Kaltrop_Program::exact_frame;  // this block's fast form
-    bool fast_ready_ = false;  // fast_body_ is a fast form
-    int exact_ahead_ = 0;      // frames that still read a look-ahead sample an exact frame wrote
+    FastFrames fast_frames_ = nullptr;  // this block's fast form, null when only the exact form may run
+    int exact_ahead_ = 0;               // frames that still read a look-ahead sample an exact frame wrote
     // Per-block values of @block's parameters.
     bool scale_input_ = false;
     bool scale_output_ = false;
@@ -306,7 +320,6 @@ private:
     double scale_lift_ = 0;        // 1 - kr
     double scale_cut_ = 0;         // kr - 1
     double decay_slope_ = 0;       // kd - 1
-    bool slow_db_taken_ = true;    // the last frame took the slow follower's level in dB
     LevelDb e_log_{no_key, 0}, es2_log_{no_key, 0}, ea_log_{no_key, 0};
     double pk_key_ = no_key, pk_log_ = 0;  // pk and db_ln * ln(pk)
     double gl_gg_ = no_key, gl_value_ = 1;  // gg and gl = exp(gg * ln10_20)

@@ -61,9 +61,18 @@ void run_stereo_frames(Program& program, const StereoFrames& frames) {
     }
 }
 
+// A program type with its own block loop, `run_frames(const StereoFrames&)`,
+// which gives the results of @sample frame by frame, gets that loop.
+template <class P>
+concept RunsStereoFrames = requires(P& p, const StereoFrames& frames) { p.run_frames(frames); };
+
 template <class P>
 SampleLoop sample_loop_of() {
-    return {&run_stereo_frames<P>, &typeid(P)};
+    if constexpr (RunsStereoFrames<P>)
+        return {[](Program& program, const StereoFrames& frames) { static_cast<P&>(program).run_frames(frames); },
+                &typeid(P)};
+    else
+        return {&run_stereo_frames<P>, &typeid(P)};
 }
 
 class ProgramHost {

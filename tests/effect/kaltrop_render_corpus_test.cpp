@@ -70,20 +70,27 @@ StereoSignal faded_loop(double rate) {
     return s;
 }
 
+// How the program host runs @sample: the virtual call per frame, or the
+// program's own block loop, with separate or shared (in-place) buffers.
+enum class Drive { frame_by_frame, block_loop, block_loop_in_place };
+
 // Runs the three loops one after the other through one program, in blocks
 // of 1 to 700 frames, and hashes outputs, variables and the written memory.
-uint64_t render_hash(const KaltropSettings& settings, double rate) {
+uint64_t render_hash(const KaltropSettings& settings, double rate, Drive drive) {
     KaltropRig rig(rate, settings, 700);
+    if (drive != Drive::frame_by_frame) rig.host->use_sample_loop(sample_loop_of<Kaltrop_Program>());
     Hash hash;
     uint32_t state = 1;
     for (const StereoSignal& in : {test::drum_loop(rate, 1.2, 2024), strewn_loop(rate), faded_loop(rate)}) {
         StereoSignal out;
         out.left.assign(in.size(), 0.0);
         out.right.assign(in.size(), 0.0);
+        if (drive == Drive::block_loop_in_place) out = in;
+        const StereoSignal& source = drive == Drive::block_loop_in_place ? out : in;
         for (size_t pos = 0; pos < in.size();) {
             state = state * 1103515245u + 12345u;
             const size_t length = std::min<size_t>(1 + (state >> 16) % 700, in.size() - pos);
-            const double* inputs[2] = {in.left.data() + pos, in.right.data() + pos};
+            const double* inputs[2] = {source.left.data() + pos, source.right.data() + pos};
             double* outputs[2] = {out.left.data() + pos, out.right.data() + pos};
             rig.host->run_block(inputs, 2, outputs, 2, static_cast<int32_t>(length), nullptr, nullptr);
             pos += length;
@@ -155,9 +162,20 @@ std::vector<CorpusCase> corpus() {
 }
 
 TEST(KaltropRenderCorpus, RendersKeepTheirHashes) {
-    for (const CorpusCase& c : corpus()) {
-        const uint64_t hash = render_hash(c.settings, c.rate);
-        EXPECT_EQ(hash, c.hash) << c.settings.name << " at " << c.rate << " Hz: 0x" << std::hex << hash;
+    const struct {
+        const char* name;
+        Drive drive;
+    } drives[] = {
+        {"frame by frame", Drive::frame_by_frame},
+        {"block loop", Drive::block_loop},
+        {"block loop in place", Drive::block_loop_in_place},
+    };
+    for (const auto& d : drives) {
+        for (const CorpusCase& c : corpus()) {
+            const uint64_t hash = render_hash(c.settings, c.rate, d.drive);
+            EXPECT_EQ(hash, c.hash) << c.settings.name << " at " << c.rate << " Hz, " << d.name << ": 0x" << std::hex
+                                    << hash;
+        }
     }
 }
 

@@ -268,5 +268,48 @@ TEST(ProgramHostSampleLoop, TheBoundLoopMatchesTheVirtualCallBitForBit) {
             << cases[i].name;
 }
 
+// A program type with a block loop of its own: the bound loop hands it each
+// stereo block whole, with the block's channels and the denormal offset.
+class BlockProgram final : public TestProgram {
+public:
+    void on_sample() override { ++frame_calls; }
+    void run_frames(const StereoFrames& frames) {
+        blocks.push_back(frames);
+        for (int32_t i = 0; i < frames.length; ++i) {
+            frames.out0[i] = frames.in0[i] + frames.offset;
+            frames.out1[i] = -frames.in1[i];
+        }
+    }
+    int frame_calls = 0;
+    std::vector<StereoFrames> blocks;
+};
+
+TEST(ProgramHostSampleLoop, AProgramWithItsOwnBlockLoopGetsEachStereoBlockWhole) {
+    std::unique_ptr<Program> owned = std::make_unique<BlockProgram>();
+    auto* program = static_cast<BlockProgram*>(owned.get());
+    ProgramHost host(owned, &test_descriptor);
+    host.use_sample_loop(sample_loop_of<BlockProgram>());
+    std::vector<double> in_l(64, 0.5), in_r(64, 0.25), out_l(64), out_r(64);
+    const double* inputs[2] = {in_l.data(), in_r.data()};
+    double* outputs[2] = {out_l.data(), out_r.data()};
+    host.run_block(inputs, 2, outputs, 2, 64, nullptr, nullptr);
+    program->ext_nodenorm = 1;
+    host.run_block(inputs, 2, outputs, 2, 40, nullptr, nullptr);
+
+    EXPECT_EQ(program->frame_calls, 0);
+    ASSERT_EQ(program->blocks.size(), 2u);
+    const StereoFrames& first = program->blocks[0];
+    EXPECT_EQ(first.in0, in_l.data());
+    EXPECT_EQ(first.in1, in_r.data());
+    EXPECT_EQ(first.out0, out_l.data());
+    EXPECT_EQ(first.out1, out_r.data());
+    EXPECT_EQ(first.length, 64);
+    EXPECT_EQ(first.offset, 1e-16);
+    EXPECT_EQ(program->blocks[1].length, 40);
+    EXPECT_EQ(program->blocks[1].offset, 0.0);
+    EXPECT_EQ(out_l[0], 0.5);
+    EXPECT_EQ(out_r[63], -0.25);
+}
+
 }  // namespace
 }  // namespace jsfx
