@@ -237,6 +237,41 @@ TEST_F(CacheRecordingTest, GoingLiveReplaysWhatWasSkipped) {
     }
 }
 
+TEST_F(CacheRecordingTest, GoingLiveReplaysLongArgumentListsTextsAndPoints) {
+    // Calls whose arguments do not fit a recorded call, several texts and
+    // the points of areas, all skipped and then replayed.
+    CacheRig rig;
+    for (CacheSide* s : {&rig.cached, &rig.plain}) {
+        s->begin(64, 48);
+        call(s->program, gfx_rect, {0, 0, 64, 48});
+        *s->program.get_writable_string(0) = "first";
+        *s->program.get_writable_string(1) = "a second, longer text";
+        for (int k = 0; k < 6; ++k) s->program.memory[k] = 4 + 9 * k, s->program.memory[10 + k] = 30 + (k % 3) * 4;
+    }
+    start_record(rig.cached.gfx, false);
+    for (CacheSide* s : {&rig.cached, &rig.plain}) {
+        Program& q = s->program;
+        call(q, gfx_set, {0.8, 0.3, 0.2, 0.9});
+        call(q, gfx_triangle, {2, 2, 20, 3, 30, 10, 28, 20, 15, 24, 4, 18, 1, 9, 99});
+        call(q, gfx_gradrect, {34, 2, 20, 12, 0.1, 0.2, 0.3, 1, 0.01, 0.02, 0, 0, 0, 0.01, 0.03, 0});
+        q.gfx_x = 2, q.gfx_y = 26;
+        call(q, gfx_drawstr, {0});
+        call(q, gfx_hq_area, {0, 10, 6, 46, 1.5});
+        q.gfx_x = 30, q.gfx_y = 14;
+        call(q, gfx_drawstr, {1, 1, 62, 24});
+        call(q, gfx_hq_line, {1, 46, 62, 40, 2, 0, 7, 7, 7});
+    }
+    EXPECT_FALSE(rig.sides_agree()) << "the record skipped its drawing";
+    // Nothing is kept, so a pixel read makes the record go live.
+    for (CacheSide* s : {&rig.cached, &rig.plain}) {
+        double r, g, b;
+        s->program.gfx_x = 1, s->program.gfx_y = 1;
+        gfx_getpixel(s->program, &r, &g, &b);
+        s->end();
+    }
+    EXPECT_TRUE(rig.sides_agree());
+}
+
 TEST_F(CacheRecordingTest, WhatTheHashIsSensitiveTo) {
     // Each case draws its calls twice, on fresh contexts: plainly and with
     // one thing changed (the variant). `before` runs ahead of the record.
