@@ -12,7 +12,8 @@
 // that makes the call: its number in the record's hash, what the call does
 // to bitmaps, the pixel box it may draw into and how it is drawn again. The
 // cache reaches a row only through the calls it recorded, so it never
-// includes a built-in.
+// includes a built-in. A new kind of call needs its number below, its row,
+// and its built-in handing that row to cache_record_call.
 #include <array>
 #include <cstddef>
 #include <cstdint>
