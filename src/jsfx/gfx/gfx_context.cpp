@@ -7,7 +7,6 @@
 
 #include "jsfx/convert.h"
 #include "jsfx/gfx/image/blend.h"
-#include "jsfx/gfx/cache/recording.h"
 #include "jsfx/gfx/image/pixel_ops.h"
 #include "jsfx/program.h"
 
@@ -72,15 +71,6 @@ void GfxContext::begin_frame(Program& program, int32_t width, int32_t height, do
     program.gfx_texth = font_selected && fonts[current_font_index].height >= 1 ? fonts[current_font_index].height : 8;
 }
 
-void GfxContext::end_frame() {
-    // A bracket left open draws what it skipped and ends with the frame.
-    if (cache.record && cache.record->program) {
-        cache_go_live(*this, *cache.record->program, "frame ended inside a cache bracket", Keepable::no);
-        cache.record.reset();
-    }
-    flush_hq();
-}
-
 void GfxContext::push_char(int32_t code) {
     while (typed_chars.size() >= max_typed_chars) typed_chars.pop_front();
     typed_chars.push_back(code);
@@ -113,6 +103,13 @@ void GfxContext::init_gfx_variables(Program& program) {
 void GfxContext::first_framebuffer_drawing(const Program& program, bool overwrites_all) {
     if (program.gfx_clear > -1 && !overwrites_all) clear_framebuffer(program);
     framebuffer_cleared = true;
+}
+
+const Bitmap* GfxContext::bitmap_named(double number) const {
+    if (!(number > -2)) return nullptr;
+    if (number < 0) return &framebuffer;
+    const int32_t slot = saturate_to_int32(number);
+    return slot < image_count ? images[slot].get() : nullptr;
 }
 
 Bitmap* GfxContext::image_dest(double dest, bool drawing) {

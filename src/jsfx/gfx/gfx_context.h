@@ -55,7 +55,8 @@ public:
     // display's whole-number backing scale when gfx_ext_retina is above 0).
     void begin_frame(Program& program, int32_t width, int32_t height, double scale);
     // Composites the pending anti-aliased fill. A cache bracket the frame
-    // left open draws what it skipped and is dropped.
+    // left open draws what it skipped and is dropped (defined with the
+    // cache's recording, in cache/frame_end.cpp).
     void end_frame();
 
     uint32_t* framebuffer_bits() { return framebuffer.bits(); }
@@ -106,6 +107,10 @@ public:
         }
         return &framebuffer;
     }
+    // The bitmap a number names by the same rule, never the cache's sink:
+    // the framebuffer between -2 and 0, an image slot that holds an image,
+    // else null.
+    const Bitmap* bitmap_named(double number) const;
     // The drawing colour gfx_r, gfx_g, gfx_b with gfx_a2 as alpha, each
     // truncated to 0..255.
     static uint32_t current_color(const Program& program);

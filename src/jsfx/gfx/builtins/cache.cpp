@@ -45,12 +45,13 @@ bool cacheable(const CacheRecord& record, const std::vector<PixelBox>& rects, in
         }
         if (tracing) {
             const size_t index = record.box_calls[i];
-            const DrawCall& c = record.calls[index];
+            const CallView c = record.view(record.calls[index]);
             DrawCache::trace(
-                "cache %d: drawing call %zu (kind %d '%s' %g %g %g %g at %g,%g) at [%d,%d)-[%d,%d) is outside the "
+                "cache %d: drawing call %zu (kind %d '%.*s' %g %g %g %g at %g,%g) at [%d,%d)-[%d,%d) is outside the "
                 "rectangles\n",
-                record.cache_id, index, static_cast<int>(c.kind), c.text.c_str(), c.arg(0), c.arg(1), c.arg(2),
-                c.arg(3), c.state.x, c.state.y, box.x0, box.y0, box.x1, box.y1);
+                record.cache_id, index, static_cast<int>(c.call.type->kind), static_cast<int>(c.text.size()),
+                c.text.data(), c.arg(0), c.arg(1), c.arg(2), c.arg(3), c.state().x, c.state().y, box.x0, box.y0,
+                box.x1, box.y1);
         }
         return false;
     }
@@ -65,7 +66,7 @@ bool within_bounds(const std::vector<PixelBox>& rects) {
 }
 
 void replay_all(GfxContext& gfx, Program& program, const CacheRecord& record) {
-    for (const DrawCall& call : record.calls) cache_replay_call(gfx, program, call);
+    for (const DrawCall& call : record.calls) cache_replay_call(gfx, program, record, call);
 }
 
 // Replays the calls that drew into images or resized them: the work a hit
@@ -75,7 +76,8 @@ void replay_all(GfxContext& gfx, Program& program, const CacheRecord& record) {
 // leaving those calls out could merge shapes that were composited apart.
 void replay_image_work(GfxContext& gfx, Program& program, const CacheRecord& record) {
     const bool any = std::any_of(record.calls.begin(), record.calls.end(), [](const DrawCall& call) {
-        return call.kind == DrawKind::setimgdim || (call.kind != DrawKind::getpixel && call.state.dest >= 0);
+        const CallRole role = call.type->role;
+        return role == CallRole::sizes_image || (role != CallRole::reads_pixel && call.state.dest >= 0);
     });
     if (!any) return;
     gfx.cache.framebuffer_to_sink = true;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "jsfx/convert.h"
+#include "jsfx/gfx/cache/call_boxes.h"
 #include "jsfx/gfx/cache/recording.h"
 #include "jsfx/gfx/raster/arcs.h"
 #include "jsfx/gfx/raster/circles.h"
@@ -43,12 +44,12 @@ Style style_of(const Program& program) {
 // the trace, the cache's record, and the bitmap gfx_dest names. Null when
 // the call draws nothing. (A call with too few arguments is traced and
 // recorded, and then draws nothing.)
-Bitmap* call_target(Program& program, const char* name, DrawKind kind, int argc, double* const* args,
+Bitmap* call_target(Program& program, const char* name, const DrawCallType& type, int argc, double* const* args,
                     int required) {
     GfxContext* context = program.gfx;
     if (!context) return nullptr;
     GfxContext::trace_gfx_call(name, argc, args, program);
-    if (context->cache.record && cache_record_call(*context, program, kind, argc, args)) return nullptr;
+    if (context->cache.record && cache_record_call(*context, program, type, argc, args)) return nullptr;
     if (argc < required) return nullptr;
     return context->dest_bitmap(program, true);
 }
@@ -119,6 +120,45 @@ void draw_segment(Program& program, Bitmap* target, double from_x, double from_y
 
 }  // namespace
 
+// --- How the draw-call cache records and replays these calls ---------------
+
+namespace {
+
+std::optional<PixelBox> floored_rect_box(const BoxInput& in) {
+    const CallView& c = in.call;
+    const double x = std::floor(c.arg(0)), y = std::floor(c.arg(1));
+    return box_around(x, y, x + std::floor(c.arg(2)), y + std::floor(c.arg(3)), box_margin::rect);
+}
+std::optional<PixelBox> line_box(const BoxInput& in) { return segment_box(in.call, box_margin::shape); }
+std::optional<PixelBox> pen_line_box(const BoxInput& in) {
+    const GfxState& s = in.call.state();
+    return box_around(s.x, s.y, in.call.arg(0), in.call.arg(1), box_margin::shape);
+}
+std::optional<PixelBox> round_box(const BoxInput& in) { return circle_box(in.call, box_margin::shape); }
+std::optional<PixelBox> polygon_box(const BoxInput& in) { return box_of_pairs(in.call.args, box_margin::shape); }
+std::optional<PixelBox> outline_box(const BoxInput& in) { return extent_box(in.call, box_margin::shape); }
+
+// A skipped gfx_lineto still moves the pen.
+void move_pen(Program& program, const CallView& c) {
+    if (c.args.size() < 2) return;
+    program.gfx_x = c.args[0];
+    program.gfx_y = c.args[1];
+}
+
+constexpr DrawCallType rect_call{DrawKind::rect, CallRole::draws, floored_rect_box, replay_builtin<gfx_rect>};
+constexpr DrawCallType line_call{DrawKind::line, CallRole::draws, line_box, replay_builtin<gfx_line>};
+constexpr DrawCallType lineto_call{DrawKind::lineto, CallRole::draws, pen_line_box, replay_builtin<gfx_lineto>,
+                                   move_pen};
+constexpr DrawCallType circle_call{DrawKind::circle, CallRole::draws, round_box, replay_builtin<gfx_circle>};
+constexpr DrawCallType arc_call{DrawKind::arc, CallRole::draws, round_box, replay_builtin<gfx_arc>};
+constexpr DrawCallType triangle_call{DrawKind::triangle, CallRole::draws, polygon_box, replay_builtin<gfx_triangle>};
+constexpr DrawCallType roundrect_call{DrawKind::roundrect, CallRole::draws, outline_box,
+                                      replay_builtin<gfx_roundrect>};
+constexpr DrawCallType gradrect_call{DrawKind::gradrect, CallRole::draws, floored_rect_box,
+                                     replay_builtin<gfx_gradrect>};
+
+}  // namespace
+
 double gfx_set(Program& program, int argc, double* const* args) {
     if (argc < 1) return 0;
     program.gfx_r = *args[0];
@@ -132,7 +172,7 @@ double gfx_set(Program& program, int argc, double* const* args) {
 }
 
 double gfx_rect(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_rect", DrawKind::rect, argc, args, 4);
+    Bitmap* target = call_target(program, "gfx_rect", rect_call, argc, args, 4);
     if (!target) return 0;
     const std::optional<PixelRect> rect = floored_rect(args);
     if (!rect) return 0;
@@ -150,7 +190,7 @@ double gfx_rect(Program& program, int argc, double* const* args) {
 }
 
 double gfx_line(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_line", DrawKind::line, argc, args, 4);
+    Bitmap* target = call_target(program, "gfx_line", line_call, argc, args, 4);
     if (!target) return 0;
     draw_segment(program, target, *args[0], *args[1], *args[2], *args[3], flag(argc, args, 4, true), false);
     return 0;
@@ -175,7 +215,7 @@ double gfx_lineto(Program& program, int argc, double* const* args) {
     const double result = argc >= 1 ? *args[0] : 0;
     if (!program.gfx) return result;
     // A skipped line still moves the pen.
-    if (program.gfx->cache.record && cache_record_call(*program.gfx, program, DrawKind::lineto, argc, args)) {
+    if (program.gfx->cache.record && cache_record_call(*program.gfx, program, lineto_call, argc, args)) {
         return result;
     }
     if (argc < 2) return result;
@@ -190,7 +230,7 @@ double gfx_lineto(Program& program, int argc, double* const* args) {
 }
 
 double gfx_circle(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_circle", DrawKind::circle, argc, args, 3);
+    Bitmap* target = call_target(program, "gfx_circle", circle_call, argc, args, 3);
     if (!target) return 0;
     const double x = *args[0], y = *args[1], r = *args[2];
     const bool fill = flag(argc, args, 3, false);
@@ -212,7 +252,7 @@ double gfx_circle(Program& program, int argc, double* const* args) {
 }
 
 double gfx_arc(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_arc", DrawKind::arc, argc, args, 5);
+    Bitmap* target = call_target(program, "gfx_arc", arc_call, argc, args, 5);
     if (!target) return 0;
     const double x = *args[0], y = *args[1], r = *args[2], a1 = *args[3], a2 = *args[4];
     const bool aa = flag(argc, args, 5, true);
@@ -229,7 +269,7 @@ double gfx_arc(Program& program, int argc, double* const* args) {
 }
 
 double gfx_triangle(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_triangle", DrawKind::triangle, argc, args, 6);
+    Bitmap* target = call_target(program, "gfx_triangle", triangle_call, argc, args, 6);
     if (!target) return 0;
     const int points = std::min(argc, max_polygon_values) / 2;
     if (program.gfx->hq_on) {
@@ -255,7 +295,7 @@ double gfx_triangle(Program& program, int argc, double* const* args) {
 }
 
 double gfx_roundrect(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_roundrect", DrawKind::roundrect, argc, args, 5);
+    Bitmap* target = call_target(program, "gfx_roundrect", roundrect_call, argc, args, 5);
     if (!target) return 0;
     const double x = *args[0], y = *args[1], w = *args[2], h = *args[3];
     if (!(w > 0) || !(h > 0)) return 0;
@@ -274,7 +314,7 @@ double gfx_roundrect(Program& program, int argc, double* const* args) {
 }
 
 double gfx_gradrect(Program& program, int argc, double* const* args) {
-    Bitmap* target = call_target(program, "gfx_gradrect", DrawKind::gradrect, argc, args, 4);
+    Bitmap* target = call_target(program, "gfx_gradrect", gradrect_call, argc, args, 4);
     if (!target) return 0;
     const std::optional<PixelRect> rect = floored_rect(args);
     if (!rect) return 0;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "jsfx/builtins_embedded.h"
 #include "jsfx/convert.h"
 #include "jsfx/gfx/image/blend.h"
 #include "jsfx/gfx/image/blit.h"
+#include "jsfx/gfx/cache/call_boxes.h"
 #include "jsfx/gfx/cache/recording.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/gfx/gfx_coords.h"
@@ -144,10 +146,47 @@ double load_png(GfxContext& gfx, int32_t slot, const uint8_t* data, int64_t size
     return slot;
 }
 
+// --- How the draw-call cache records and replays these calls ---------------
+
+namespace {
+
+// Where a blit lands: at (a7, a8), else the pen, a9 by a10, else the source
+// rectangle (a5 by a6, else the whole source) scaled by a1. No box for a
+// rotated blit.
+std::optional<PixelBox> blit_box(const BoxInput& in) {
+    const CallView& c = in.call;
+    const size_t n = c.args.size();
+    if (std::fabs(c.arg(2)) > min_blit_rotation) return std::nullopt;
+    const Bitmap* source = in.gfx.bitmap_named(c.arg(0));
+    double sw = source ? source->width() : 0, sh = source ? source->height() : 0;
+    const double scale = n > 1 ? c.args[1] : 1;
+    if (n > 5) sw = c.args[5];
+    if (n > 6) sh = c.args[6];
+    const double dx = n > 7 ? c.args[7] : c.state().x, dy = n > 8 ? c.args[8] : c.state().y;
+    const double w = n > 9 ? c.args[9] : sw * scale, h = n > 10 ? c.args[10] : scale * sh;
+    return box_around(dx, dy, dx + w, dy + h, box_margin::shape);
+}
+
+void replay_blit(GfxContext& gfx, Program& p, const CallView& c) {
+    if (c.args.size() <= 2) return;
+    const ReplayArgs args(c.args);
+    blit_image(gfx, p, args.count(), args.pointers());
+}
+
+void replay_image_size(GfxContext& gfx, Program&, const CallView& c) {
+    if (c.args.size() <= 2) return;
+    set_image_size(gfx, saturate_to_int32(c.args[0]), c.args[1], c.args[2]);
+}
+
+constexpr DrawCallType blit_call{DrawKind::blit, CallRole::copies_bitmap, blit_box, replay_blit};
+constexpr DrawCallType image_size_call{DrawKind::setimgdim, CallRole::sizes_image, nullptr, replay_image_size};
+
+}  // namespace
+
 double gfx_setimgdim(Program& p, double* img, double* w, double* h) {
     if (!p.gfx) return 0;
     double* const args[] = {img, w, h};
-    if (p.gfx->cache.record && cache_record_call(*p.gfx, p, DrawKind::setimgdim, 3, args)) return 0;
+    if (p.gfx->cache.record && cache_record_call(*p.gfx, p, image_size_call, 3, args)) return 0;
     return set_image_size(*p.gfx, saturate_to_int32(*img), *w, *h);
 }
 
@@ -167,7 +206,7 @@ double gfx_getimgdim(Program& p, double* img, double* w, double* h) {
 double gfx_blit(Program& p, int argc, double* const* args) {
     if (!p.gfx) return 0;
     const double result = argc >= 3 ? *args[0] : 0;
-    if (p.gfx->cache.record && cache_record_call(*p.gfx, p, DrawKind::blit, argc, args)) return result;
+    if (p.gfx->cache.record && cache_record_call(*p.gfx, p, blit_call, argc, args)) return result;
     if (argc < 3) return 0;
     blit_image(*p.gfx, p, argc, args);
     return result;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "jsfx/convert.h"
 #include "jsfx/gfx/text/builtin_font.h"
+#include "jsfx/gfx/cache/call_boxes.h"
 #include "jsfx/gfx/cache/recording.h"
 #include "jsfx/gfx/text/font_library.h"
 #include "jsfx/gfx/gfx_context.h"
@@ -152,6 +154,48 @@ void draw_string(Program& p, double* const* args, int argc, int mode) {
     draw_text(p, text ? std::string_view(*text) : bad_string_text, args + 1, argc - 1, mode);
 }
 
+// --- How the draw-call cache records and replays these calls ---------------
+
+namespace {
+
+// The box of a text call once drawn: from where it started to where it
+// ended, at least a line (gfx_texth, at least 1) down; with gfx_drawstr's
+// right and bottom arguments, out to them.
+PixelBox drawn_text_box(const BoxInput& in, std::optional<double> right_limit, std::optional<double> bottom_limit) {
+    const GfxState& s = in.call.state();
+    const double left = min_nan(s.x, in.end_x), top = min_nan(s.y, in.end_y);
+    double right = max_nan(s.x, in.end_x);
+    double bottom = max_nan(s.y, in.end_y) + max_nan(1, s.texth);
+    if (right_limit) right = max_nan(right, *right_limit);
+    if (bottom_limit) bottom = max_nan(bottom, *bottom_limit);
+    return box_around(left, top, right, bottom, box_margin::text);
+}
+
+std::optional<PixelBox> string_box(const BoxInput& in) {
+    const CallView& c = in.call;
+    if (c.args.size() < 4) return drawn_text_box(in, std::nullopt, std::nullopt);
+    return drawn_text_box(in, c.args[2], c.args[3]);
+}
+std::optional<PixelBox> number_box(const BoxInput& in) { return drawn_text_box(in, std::nullopt, std::nullopt); }
+
+// A string draws the text it had when recorded.
+void replay_string(GfxContext&, Program& p, const CallView& c) {
+    if (c.args.empty()) return;
+    const ReplayArgs args(c.args);
+    draw_text(p, c.text, args.pointers() + 1, args.count() - 1, text_mode_draw);
+}
+
+void replay_number(GfxContext&, Program& p, const CallView& c) {
+    if (c.args.size() < 2) return;
+    const ReplayArgs args(c.args);
+    gfx_drawnumber(p, args.pointers()[0], args.pointers()[1]);
+}
+
+constexpr DrawCallType drawstr_call{DrawKind::drawstr, CallRole::draws_text, string_box, replay_string};
+constexpr DrawCallType drawnumber_call{DrawKind::drawnumber, CallRole::draws_text, number_box, replay_number};
+
+}  // namespace
+
 double gfx_measurestr(Program& p, double* str, double* w, double* h) {
     const double result = *str;
     if (!p.gfx) return result;
@@ -167,8 +211,8 @@ double gfx_drawstr(Program& p, int argc, double* const* args) {
     const double result = *args[0];
     if (!p.gfx) return result;
     if (p.gfx->cache.record) {
-        const std::string text(named ? std::string_view(*named) : bad_string_text);
-        if (cache_record_call(*p.gfx, p, DrawKind::drawstr, argc, args, &text)) return result;
+        const std::string_view text = named ? std::string_view(*named) : bad_string_text;
+        if (cache_record_call(*p.gfx, p, drawstr_call, argc, args, text)) return result;
     }
     draw_string(p, args, argc, text_mode_draw);
     cache_fix_text_box(*p.gfx, p);
@@ -199,7 +243,7 @@ double gfx_drawnumber(Program& p, double* n, double* digits) {
     const double value = *n;
     if (!p.gfx) return value;
     double* const args[] = {n, digits};
-    if (p.gfx->cache.record && cache_record_call(*p.gfx, p, DrawKind::drawnumber, 2, args)) return value;
+    if (p.gfx->cache.record && cache_record_call(*p.gfx, p, drawnumber_call, 2, args)) return value;
     draw_number(p, value, *digits);
     cache_fix_text_box(*p.gfx, p);
     return value;

@@ -1,62 +1,20 @@
 #pragma once
 // The running record of the draw-call cache: the drawing calls made between
-// a cache begin and its end, each kept as a typed DrawCall that can be
-// replayed, the hash of the whole sequence, and the pixel boxes the calls
-// draw into.
+// a cache begin and its end, each kept as a compact DrawCall that can be
+// replayed, with the side storage the calls' longer payloads live in, the
+// hash of the whole sequence, and the pixel boxes the calls draw into.
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "jsfx/gfx/cache/draw_call.h"
 #include "jsfx/gfx/image/pixel_box.h"
 
 namespace jsfx {
-
-// What a recorded call was; the numbers are part of the hash.
-enum class DrawKind : uint32_t {
-    rect = 0,
-    line = 1,
-    lineto = 2,
-    circle = 3,
-    arc = 4,
-    triangle = 5,
-    roundrect = 6,
-    gradrect = 7,
-    drawstr = 8,
-    drawnumber = 9,
-    blit = 10,
-    setimgdim = 11,
-    hq_line = 12,
-    hq_arc = 13,
-    hq_rrect = 14,
-    hq_disc = 15,
-    hq_area = 16,
-    getpixel = 17,
-};
-
-// The program's drawing state when a call came; a replay puts it back.
-struct GfxState {
-    double r = 0, g = 0, b = 0, a = 0, a2 = 0, mode = 0, dest = 0, x = 0, y = 0, texth = 0;
-    int32_t font_index = -1;
-};
-
-// One recorded call. Owns copies of everything it needs for a replay.
-struct DrawCall {
-    DrawKind kind = DrawKind::rect;
-    std::vector<double> args;
-    // The x, y pairs of a gfx_hq_area call.
-    std::vector<double> points;
-    // The text of a gfx_drawstr call.
-    std::string text;
-    GfxState state;
-
-    double arg(size_t i) const { return i < args.size() ? args[i] : 0; }
-    // Rough heap and object size, for the record's byte limit.
-    size_t bytes() const {
-        return sizeof(DrawCall) + (args.size() + points.size()) * sizeof(double) + text.size();
-    }
-};
 
 // One pixel read while recording: the record's hash just after the read
 // and the colour read.
@@ -80,6 +38,11 @@ inline uint64_t hash_step(uint64_t h, int64_t v) { return hash_step(h, static_ca
 
 class Program;
 
+// What the record's byte limit counts for each call besides its values and
+// text: a fixed figure, so that the call at which a long record overflows
+// does not move with the layout of DrawCall.
+inline constexpr size_t call_charge = 176;
+
 struct CacheRecord {
     int32_t cache_id = 0;
     // The program whose calls are recorded, so a frame that ends inside the
@@ -101,6 +64,10 @@ struct CacheRecord {
     std::vector<PixelBox> rects;
     std::vector<PixelRead> reads;
     std::vector<DrawCall> calls;
+    // Side storage of the calls: argument lists longer than a call holds
+    // inline and the points of areas (values), the texts of strings (texts).
+    std::vector<double> values;
+    std::string texts;
     // The boxes of the calls that draw into the framebuffer, and for each
     // the index of its call.
     std::vector<PixelBox> boxes;
@@ -120,6 +87,15 @@ struct CacheRecord {
     // live as uncacheable and stops storing (overflowed).
     size_t stored_bytes = 0;
     bool overflowed = false;
+
+    // The call with its payloads.
+    CallView view(const DrawCall& call) const {
+        const std::span<const double> args =
+            call.arg_count <= inline_call_args ? std::span<const double>(call.inline_args.data(), call.arg_count)
+                                               : std::span<const double>(values.data() + call.args_at, call.arg_count);
+        return {call, args, {values.data() + call.points.at, call.points.size},
+                {texts.data() + call.text.at, call.text.size}};
+    }
 };
 
 }  // namespace jsfx

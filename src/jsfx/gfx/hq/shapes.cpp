@@ -5,8 +5,6 @@
 #include <initializer_list>
 #include <numbers>
 
-#include "jsfx/gfx/gfx_context.h"
-
 namespace jsfx {
 
 namespace {
@@ -217,14 +215,13 @@ HqShape build_polygon(const double* coordinates, int32_t count) {
     return out.copy();
 }
 
-void hq_area_fill(GfxContext& context, Program& program, std::span<const HqPoint> points, double base, double pad) {
-    if (points.size() < 2) return;
+HqShapeView build_area(HqShapeBuffer& out, std::span<const HqPoint> points, double base, double pad) {
+    out.clear();
+    if (points.size() < 2) return out.shape();
     const HqPoint first = points.front();
     const HqPoint last = points.back();
     const double left = limit(first.x) + 0.5 - limit(pad), right = limit(last.x) + 0.5 + limit(pad);
     const double floor_y = limit(base) + 0.5;
-    HqShapeBuffer& out = context.hq_shape;
-    out.clear();
     HqContour& contour = out.add_contour();
     contour.reserve(points.size() + 4);
     contour.push_back({left, first.y + 0.5});
@@ -232,7 +229,7 @@ void hq_area_fill(GfxContext& context, Program& program, std::span<const HqPoint
     contour.push_back({right, last.y + 0.5});
     contour.push_back({right, floor_y});
     contour.push_back({left, floor_y});
-    context.hq_fill(program, context.dest_bitmap(program, true), out.shape());
+    return out.shape();
 }
 
 }  // namespace jsfx

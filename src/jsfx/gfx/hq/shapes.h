@@ -21,9 +21,6 @@
 
 namespace jsfx {
 
-class GfxContext;
-class Program;
-
 // Inputs are limited to this magnitude so that sums, differences and
 // products with sines and cosines stay finite; a shape this large covers
 // any bitmap the same way a larger one would.
@@ -114,9 +111,8 @@ inline constexpr int32_t max_area_points = 65536;
 
 // The area between the curve through the points (widened by pad on both
 // sides) and the horizontal line y = base, in script coordinates (pixel
-// centres). Builds it in the context's shape buffer and fills it into the
-// target gfx_dest names; fewer than two points draw nothing. The points may
-// be the buffer's area_points.
-void hq_area_fill(GfxContext& context, Program& program, std::span<const HqPoint> points, double base, double pad);
+// centres). Fewer than two points give no contour. The points may be the
+// buffer's area_points.
+HqShapeView build_area(HqShapeBuffer& out, std::span<const HqPoint> points, double base, double pad);
 
 }  // namespace jsfx

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../cache_test_rig.h"
 #include "jsfx/gfx/builtins/draw.h"
@@ -234,6 +236,98 @@ TEST_F(CacheRecordingTest, GoingLiveReplaysWhatWasSkipped) {
         EXPECT_TRUE(rig.cached.gfx.cache.record->live);
         EXPECT_EQ(rig.cached.gfx.cache.record->uncacheable, c.uncacheable);
         EXPECT_TRUE(rig.sides_agree());
+    }
+}
+
+TEST_F(CacheRecordingTest, GoingLiveReplaysLongArgumentListsTextsAndPoints) {
+    // Calls whose arguments do not fit a recorded call, several texts and
+    // the points of areas, all skipped and then replayed.
+    CacheRig rig;
+    for (CacheSide* s : {&rig.cached, &rig.plain}) {
+        s->begin(64, 48);
+        call(s->program, gfx_rect, {0, 0, 64, 48});
+        *s->program.get_writable_string(0) = "first";
+        *s->program.get_writable_string(1) = "a second, longer text";
+        for (int k = 0; k < 6; ++k) s->program.memory[k] = 4 + 9 * k, s->program.memory[10 + k] = 30 + (k % 3) * 4;
+    }
+    start_record(rig.cached.gfx, false);
+    for (CacheSide* s : {&rig.cached, &rig.plain}) {
+        Program& q = s->program;
+        call(q, gfx_set, {0.8, 0.3, 0.2, 0.9});
+        call(q, gfx_triangle, {2, 2, 20, 3, 30, 10, 28, 20, 15, 24, 4, 18, 1, 9, 99});
+        call(q, gfx_gradrect, {34, 2, 20, 12, 0.1, 0.2, 0.3, 1, 0.01, 0.02, 0, 0, 0, 0.01, 0.03, 0});
+        q.gfx_x = 2, q.gfx_y = 26;
+        call(q, gfx_drawstr, {0});
+        call(q, gfx_hq_area, {0, 10, 6, 46, 1.5});
+        q.gfx_x = 30, q.gfx_y = 14;
+        call(q, gfx_drawstr, {1, 1, 62, 24});
+        call(q, gfx_hq_line, {1, 46, 62, 40, 2, 0, 7, 7, 7});
+    }
+    EXPECT_FALSE(rig.sides_agree()) << "the record skipped its drawing";
+    // Nothing is kept, so a pixel read makes the record go live.
+    for (CacheSide* s : {&rig.cached, &rig.plain}) {
+        double r, g, b;
+        s->program.gfx_x = 1, s->program.gfx_y = 1;
+        gfx_getpixel(s->program, &r, &g, &b);
+        s->end();
+    }
+    EXPECT_TRUE(rig.sides_agree());
+}
+
+// The record's hash of one call, computed from its documented layout: FNV-1a
+// steps over the kind's number, the argument count and values, the text's
+// bytes and length, the points, the ten drawing variables, the font slot and
+// the font generation.
+uint64_t reference_call_hash(uint32_t kind, const std::vector<double>& args, const std::string& text,
+                             const std::vector<double>& points, const GfxState& s) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto step = [&h](uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+    step(kind);
+    step(args.size());
+    for (const double v : args) step(std::bit_cast<uint64_t>(v));
+    for (const char c : text) step(static_cast<uint8_t>(c));
+    step(text.size());
+    for (const double v : points) step(std::bit_cast<uint64_t>(v));
+    for (const double v : {s.r, s.g, s.b, s.a, s.a2, s.mode, s.dest, s.x, s.y, s.texth}) step(std::bit_cast<uint64_t>(v));
+    step(static_cast<uint64_t>(int64_t{s.font_index}));
+    step(0);  // no font defined yet
+    return h;
+}
+
+TEST_F(CacheRecordingTest, EachKindHashesUnderItsNumber) {
+    const double xs[] = {1, 5, 9}, ys[] = {2, 8, 3};
+    for (int i = 0; i < 3; ++i) p.memory[i] = xs[i], p.memory[100 + i] = ys[i];
+    *p.get_writable_string(0) = "abc";
+    struct Case {
+        uint32_t kind;
+        std::function<void(Program&)> draw;
+        std::vector<double> args;
+        std::string text;
+        std::vector<double> points;
+    } cases[] = {
+        {0, [](Program& q) { call(q, gfx_rect, {1, 2, 3, 4}); }, {1, 2, 3, 4}},
+        {1, [](Program& q) { call(q, gfx_line, {1, 2, 3, 4, 0}); }, {1, 2, 3, 4, 0}},
+        {2, [](Program& q) { call(q, gfx_lineto, {5, 6}); }, {5, 6}},
+        {3, [](Program& q) { call(q, gfx_circle, {20, 20, 5}); }, {20, 20, 5}},
+        {4, [](Program& q) { call(q, gfx_arc, {20, 20, 5, 0, 1}); }, {20, 20, 5, 0, 1}},
+        {5, [](Program& q) { call(q, gfx_triangle, {0, 0, 10, 0, 5, 8}); }, {0, 0, 10, 0, 5, 8}},
+        {6, [](Program& q) { call(q, gfx_roundrect, {5, 6, 20, 10, 3}); }, {5, 6, 20, 10, 3}},
+        {7, [](Program& q) { call(q, gfx_gradrect, {1, 2, 3, 4, .1, .2, .3, 1, 0, 0, 0, .5, 0, 0, 0, 0}); },
+         {1, 2, 3, 4, .1, .2, .3, 1, 0, 0, 0, .5, 0, 0, 0, 0}},
+        {8, [](Program& q) { call(q, gfx_drawstr, {0}); }, {0}, "abc"},
+        {9, [](Program& q) { draw_number(q, 3.5, 1); }, {3.5, 1}},
+        {12, [](Program& q) { call(q, gfx_hq_line, {0, 0, 10, 0, 4}); }, {0, 0, 10, 0, 4}},
+        {13, [](Program& q) { call(q, gfx_hq_arc, {20, 20, 5, 0, 1, 2}); }, {20, 20, 5, 0, 1, 2}},
+        {14, [](Program& q) { call(q, gfx_hq_rrect, {5, 6, 20, 10, 3}); }, {5, 6, 20, 10, 3}},
+        {15, [](Program& q) { call(q, gfx_hq_disc, {20, 20, 5}); }, {20, 20, 5}},
+        {16, [](Program& q) { call(q, gfx_hq_area, {0, 100, 3, 10}); }, {0, 100, 3, 10}, "", {1, 2, 5, 8, 9, 3}},
+    };
+    for (const Case& c : cases) {
+        CacheRecord& record = start_record(side.gfx, true);
+        p.gfx_x = 3, p.gfx_y = 4, p.gfx_dest = -1, p.gfx_a = 0.75;
+        const GfxState state = snapshot_gfx_state(side.gfx, p);
+        c.draw(p);
+        EXPECT_EQ(record.hash, reference_call_hash(c.kind, c.args, c.text, c.points, state)) << "kind " << c.kind;
     }
 }
 
