@@ -1,8 +1,11 @@
 // Cost of one full editor frame (begin_frame, @gfx, end_frame) with eight
 // hits on the hit display and the pointer over it, at the design size
-// (550 x 440) and on a high-density display (1100 x 880, scale 2). Goals:
-// at most 0.35 ms and 1.0 ms per frame, and no heap allocation in a frame
-// after the first (the counter allocs_per_frame).
+// (550 x 440) and on a high-density display (1100 x 880, scale 2), with
+// exact drawing (second argument 0) and with gfx_hq on as the plug-in's
+// processor sets it (1): there the sloped lines of the hit display's
+// outlines are anti-aliased strokes. Goals: at most 0.35 ms and 1.0 ms per
+// frame, and no heap allocation in a frame after the first (the counter
+// allocs_per_frame).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -68,6 +71,7 @@ void BM_EditorFrame(benchmark::State& state) {
     jsfx::ProgramHost host(owned, jsfx::program_descriptor());
     host.set_processing(block, rate);
     host.run_init(false);
+    program.gfx_hq = static_cast<double>(state.range(1));
     feed_hits(host);
     jsfx::GfxContext gfx;
     program.gfx = &gfx;
@@ -95,6 +99,6 @@ void BM_EditorFrame(benchmark::State& state) {
     state.counters["hits_drawn"] = program.nl;
     program.gfx = nullptr;
 }
-BENCHMARK(BM_EditorFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrame)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
