@@ -8,6 +8,7 @@
 // hit_w once per frame, and a block never read before it is complete
 // (cur = bc - 1). Working tables (hpk, gaps, lst, lsp) are fixed regions of
 // the memory block; nothing is allocated.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -50,6 +51,46 @@ constexpr double band_alpha = 0.45;
 constexpr double full_scale = 1.6;   // of the reference peak: full deflection
 
 double shared_cell(Program& p, double index) { return load_shared(cell(p, index)); }
+
+// Columns of the envelope whose points are worked out before their lines.
+constexpr int outline_stretch = 64;
+
+// The ring block shown in each column, for columns 0, 1, 2, ... in turn:
+// mod(start + floor(column / width * span), ring). The column's offset
+// never falls from one column to the next, so while every value is a whole
+// number well inside the exact range of a double the remainder is kept
+// running and wrapped instead of divided out; any other case takes the
+// script's modulo as it stands.
+class ColumnBlocks {
+public:
+    ColumnBlocks(double start, double width, double span, double ring)
+        : start_(start), width_(width), span_(span), ring_(ring) {
+        constexpr double exact_limit = 0x1p52;
+        constexpr double ring_limit = 0x1p31;
+        const double d = std::trunc(std::fabs(ring));
+        running_ = width > 0 && span > 0 && width < exact_limit && span < exact_limit && start >= 0 &&
+                   start < exact_limit && std::trunc(start) == start && d >= 1 && d < ring_limit;
+        if (!running_) return;
+        divisor_ = static_cast<int64_t>(d);
+        block_ = static_cast<int64_t>(start) % divisor_;
+    }
+
+    double next(int column) {
+        const double offset = std::floor(column / width_ * span_);
+        if (!running_ || !(start_ + offset < 0x1p52)) return script::mod(start_ + offset, ring_);
+        block_ += static_cast<int64_t>(offset) - offset_;
+        offset_ = static_cast<int64_t>(offset);
+        if (block_ >= divisor_) block_ = block_ < 2 * divisor_ ? block_ - divisor_ : block_ % divisor_;
+        return static_cast<double>(block_);
+    }
+
+private:
+    double start_, width_, span_, ring_;
+    bool running_ = false;
+    int64_t divisor_ = 1;
+    int64_t block_ = 0;
+    int64_t offset_ = 0;
+};
 
 }  // namespace
 
@@ -166,40 +207,60 @@ void Kaltrop_Program::draw_hit(double n) {
     ref = flush(std::pow(10, max(peak, top - loud_range) / 20));
     amp = flush(wh / 2 - 2 * r);
     pe = flush(min(ww, std::floor(len / span_ms * ww)));
-    auto y_of = [&](double value) {
-        const double a = value / ref;
-        const double deflection = amp * std::sqrt(min(std::fabs(a), full_scale) / full_scale);
-        return a < 0 ? y0 + deflection : y0 - deflection;
+    const double scale_ref = ref, deflect = amp, middle = y0;
+    auto y_of = [scale_ref, deflect, middle](double value) {
+        const double a = value / scale_ref;
+        const double deflection = deflect * std::sqrt(min(std::fabs(a), full_scale) / full_scale);
+        return a < 0 ? middle + deflection : middle - deflection;
     };
-    auto block = [&](double column) { return script::mod(start + std::floor(column / ww * span_ms), ring_n); };
     const int columns = static_cast<int>(script::loop_count(pe + 1));
 
     if (truth(newest)) {
         // Columns never overlap, so each band can be drawn in one pass.
         set_color(tk_sin);
+        ColumnBlocks in_blocks(start, ww, span_ms, ring_n);
         for (int c = 0; c < columns; ++c) {
-            const double w = block(c);
+            const double w = in_blocks.next(c);
             line(*this, wx + c, y_of(shared_cell(*this, wi_mx + w)), wx + c, y_of(shared_cell(*this, wi_mn + w)), 0);
         }
         set_color_alpha(tk_wave, band_alpha);
+        ColumnBlocks out_blocks(start, ww, span_ms, ring_n);
         for (int c = 0; c < columns; ++c) {
-            const double w = block(c);
+            const double w = out_blocks.next(c);
             line(*this, wx + c, y_of(shared_cell(*this, wo_mx + w)), wx + c, y_of(shared_cell(*this, wo_mn + w)), 0);
         }
     }
 
     set_color_alpha(tk_wave, alpha);
-    double w = block(0);
-    lya = y_of(shared_cell(*this, wo_mx + w));
-    lyb = y_of(shared_cell(*this, wo_mn + w));
-    for (int c = 1; c < columns; ++c) {
-        w = block(c);
-        ya = y_of(shared_cell(*this, wo_mx + w));
-        yb = y_of(shared_cell(*this, wo_mn + w));
-        line(*this, wx + c - 1, lya, wx + c, ya, 1);
-        line(*this, wx + c - 1, lyb, wx + c, yb, 1);
-        lya = ya;
-        lyb = yb;
+    ColumnBlocks blocks(start, ww, span_ms, ring_n);
+    double w = blocks.next(0);
+    double last_high = y_of(shared_cell(*this, wo_mx + w));
+    double last_low = y_of(shared_cell(*this, wo_mn + w));
+    lya = last_high;
+    lyb = last_low;
+    // The envelope's points a stretch of columns at a time, then its lines:
+    // the points' arithmetic overlaps instead of waiting between lines.
+    double highs[outline_stretch], lows[outline_stretch];
+    for (int first = 1; first < columns; first += outline_stretch) {
+        const int count = std::min(outline_stretch, columns - first);
+        for (int i = 0; i < count; ++i) {
+            w = blocks.next(first + i);
+            highs[i] = y_of(shared_cell(*this, wo_mx + w));
+            lows[i] = y_of(shared_cell(*this, wo_mn + w));
+        }
+        for (int i = 0; i < count; ++i) {
+            const double x = wx + (first + i);
+            line(*this, x - 1, last_high, x, highs[i], 1);
+            line(*this, x - 1, last_low, x, lows[i], 1);
+            last_high = highs[i];
+            last_low = lows[i];
+        }
+    }
+    lya = last_high;
+    lyb = last_low;
+    if (columns > 1) {
+        ya = last_high;
+        yb = last_low;
     }
 }
 
