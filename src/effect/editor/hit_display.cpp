@@ -52,8 +52,8 @@ constexpr double full_scale = 1.6;   // of the reference peak: full deflection
 
 double shared_cell(Program& p, double index) { return load_shared(cell(p, index)); }
 
-// Columns of the envelope whose points are worked out before their lines.
-constexpr int outline_stretch = 64;
+// Columns whose points are worked out before their lines are drawn.
+constexpr int point_stretch = 64;
 
 // The ring block shown in each column, for columns 0, 1, 2, ... in turn:
 // mod(start + floor(column / width * span), ring). The column's offset
@@ -215,39 +215,41 @@ void Kaltrop_Program::draw_hit(double n) {
     };
     const int columns = static_cast<int>(script::loop_count(pe + 1));
 
+    // A ring pair's points for a stretch of columns, all worked out before
+    // the stretch's lines: their arithmetic then overlaps instead of
+    // waiting between two lines.
+    double highs[point_stretch], lows[point_stretch];
+    auto points = [&](ColumnBlocks& blocks, double high_ring, double low_ring, int first, int count) {
+        for (int i = 0; i < count; ++i) {
+            const double w = blocks.next(first + i);
+            highs[i] = y_of(shared_cell(*this, high_ring + w));
+            lows[i] = y_of(shared_cell(*this, low_ring + w));
+        }
+    };
+
     if (truth(newest)) {
         // Columns never overlap, so each band can be drawn in one pass.
+        auto band = [&](double high_ring, double low_ring) {
+            ColumnBlocks blocks(start, ww, span_ms, ring_n);
+            for (int first = 0; first < columns; first += point_stretch) {
+                const int count = std::min(point_stretch, columns - first);
+                points(blocks, high_ring, low_ring, first, count);
+                for (int i = 0; i < count; ++i) line(*this, wx + (first + i), highs[i], wx + (first + i), lows[i], 0);
+            }
+        };
         set_color(tk_sin);
-        ColumnBlocks in_blocks(start, ww, span_ms, ring_n);
-        for (int c = 0; c < columns; ++c) {
-            const double w = in_blocks.next(c);
-            line(*this, wx + c, y_of(shared_cell(*this, wi_mx + w)), wx + c, y_of(shared_cell(*this, wi_mn + w)), 0);
-        }
+        band(wi_mx, wi_mn);
         set_color_alpha(tk_wave, band_alpha);
-        ColumnBlocks out_blocks(start, ww, span_ms, ring_n);
-        for (int c = 0; c < columns; ++c) {
-            const double w = out_blocks.next(c);
-            line(*this, wx + c, y_of(shared_cell(*this, wo_mx + w)), wx + c, y_of(shared_cell(*this, wo_mn + w)), 0);
-        }
+        band(wo_mx, wo_mn);
     }
 
     set_color_alpha(tk_wave, alpha);
     ColumnBlocks blocks(start, ww, span_ms, ring_n);
-    double w = blocks.next(0);
-    double last_high = y_of(shared_cell(*this, wo_mx + w));
-    double last_low = y_of(shared_cell(*this, wo_mn + w));
-    lya = last_high;
-    lyb = last_low;
-    // The envelope's points a stretch of columns at a time, then its lines:
-    // the points' arithmetic overlaps instead of waiting between lines.
-    double highs[outline_stretch], lows[outline_stretch];
-    for (int first = 1; first < columns; first += outline_stretch) {
-        const int count = std::min(outline_stretch, columns - first);
-        for (int i = 0; i < count; ++i) {
-            w = blocks.next(first + i);
-            highs[i] = y_of(shared_cell(*this, wo_mx + w));
-            lows[i] = y_of(shared_cell(*this, wo_mn + w));
-        }
+    points(blocks, wo_mx, wo_mn, 0, 1);
+    double last_high = highs[0], last_low = lows[0];
+    for (int first = 1; first < columns; first += point_stretch) {
+        const int count = std::min(point_stretch, columns - first);
+        points(blocks, wo_mx, wo_mn, first, count);
         for (int i = 0; i < count; ++i) {
             const double x = wx + (first + i);
             line(*this, x - 1, last_high, x, highs[i], 1);
