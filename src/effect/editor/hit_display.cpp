@@ -11,16 +11,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
-#include "effect/editor/editor_calls.h"
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/gfx/builtins/draw.h"
 #include "jsfx/shared_cell.h"
 
 namespace jsfx {
-
-using editor::line;
 
 using script::cell;
 using script::flush;
@@ -216,9 +214,10 @@ void Kaltrop_Program::draw_hit(double n) {
     const int columns = static_cast<int>(script::loop_count(pe + 1));
 
     // A ring pair's points for a stretch of columns, all worked out before
-    // the stretch's lines: their arithmetic then overlaps instead of
-    // waiting between two lines.
+    // the stretch's lines, which are drawn in one call: the points'
+    // arithmetic then overlaps instead of waiting between two lines.
     double highs[point_stretch], lows[point_stretch];
+    LineValues lines[2 * point_stretch];
     auto points = [&](ColumnBlocks& blocks, double high_ring, double low_ring, int first, int count) {
         for (int i = 0; i < count; ++i) {
             const double w = blocks.next(first + i);
@@ -234,7 +233,8 @@ void Kaltrop_Program::draw_hit(double n) {
             for (int first = 0; first < columns; first += point_stretch) {
                 const int count = std::min(point_stretch, columns - first);
                 points(blocks, high_ring, low_ring, first, count);
-                for (int i = 0; i < count; ++i) line(*this, wx + (first + i), highs[i], wx + (first + i), lows[i], 0);
+                for (int i = 0; i < count; ++i) lines[i] = {wx + (first + i), highs[i], wx + (first + i), lows[i]};
+                gfx_lines_values(*this, std::span<const LineValues>(lines, count), 0);
             }
         };
         set_color(tk_sin);
@@ -252,11 +252,12 @@ void Kaltrop_Program::draw_hit(double n) {
         points(blocks, wo_mx, wo_mn, first, count);
         for (int i = 0; i < count; ++i) {
             const double x = wx + (first + i);
-            line(*this, x - 1, last_high, x, highs[i], 1);
-            line(*this, x - 1, last_low, x, lows[i], 1);
+            lines[2 * i] = {x - 1, last_high, x, highs[i]};
+            lines[2 * i + 1] = {x - 1, last_low, x, lows[i]};
             last_high = highs[i];
             last_low = lows[i];
         }
+        gfx_lines_values(*this, std::span<const LineValues>(lines, 2 * count), 1);
     }
     lya = last_high;
     lyb = last_low;
