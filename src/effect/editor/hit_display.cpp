@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/gfx/builtins/draw.h"
@@ -49,6 +53,40 @@ constexpr double band_alpha = 0.45;
 constexpr double full_scale = 1.6;   // of the reference peak: full deflection
 
 double shared_cell(Program& p, double index) { return load_shared(cell(p, index)); }
+
+// A ring value's height on the screen: the value over the reference,
+// deflected from the middle by amp times the square root of its share of
+// full scale, upward for positive values. place() works out a stretch of
+// values in place, two at a time where the processor allows: the packed
+// division, square root and minimum round and choose exactly as the
+// single ones do.
+struct EnvelopeScale {
+    double ref, amp, middle;
+
+    double y_of(double value) const {
+        const double a = value / ref;
+        const double deflection = amp * std::sqrt(min(std::fabs(a), full_scale) / full_scale);
+        return a < 0 ? middle + deflection : middle - deflection;
+    }
+
+    void place(double* values, int count) const {
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128d reference = _mm_set1_pd(ref), full = _mm_set1_pd(full_scale), deflect = _mm_set1_pd(amp);
+        const __m128d centre = _mm_set1_pd(middle), sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+        for (; i + 2 <= count; i += 2) {
+            const __m128d a = _mm_div_pd(_mm_loadu_pd(values + i), reference);
+            const __m128d share = _mm_div_pd(_mm_min_pd(_mm_andnot_pd(sign, a), full), full);
+            const __m128d deflection = _mm_mul_pd(deflect, _mm_sqrt_pd(share));
+            const __m128d below = _mm_cmplt_pd(a, zero);
+            const __m128d y = _mm_or_pd(_mm_and_pd(below, _mm_add_pd(centre, deflection)),
+                                        _mm_andnot_pd(below, _mm_sub_pd(centre, deflection)));
+            _mm_storeu_pd(values + i, y);
+        }
+#endif
+        for (; i < count; ++i) values[i] = y_of(values[i]);
+    }
+};
 
 // Columns whose points are worked out before their lines are drawn.
 constexpr int point_stretch = 64;
@@ -205,12 +243,7 @@ void Kaltrop_Program::draw_hit(double n) {
     ref = flush(std::pow(10, max(peak, top - loud_range) / 20));
     amp = flush(wh / 2 - 2 * r);
     pe = flush(min(ww, std::floor(len / span_ms * ww)));
-    const double scale_ref = ref, deflect = amp, middle = y0;
-    auto y_of = [scale_ref, deflect, middle](double value) {
-        const double a = value / scale_ref;
-        const double deflection = deflect * std::sqrt(min(std::fabs(a), full_scale) / full_scale);
-        return a < 0 ? middle + deflection : middle - deflection;
-    };
+    const EnvelopeScale scale{ref, amp, y0};
     const int columns = static_cast<int>(script::loop_count(pe + 1));
 
     // A ring pair's points for a stretch of columns, all worked out before
@@ -221,9 +254,11 @@ void Kaltrop_Program::draw_hit(double n) {
     auto points = [&](ColumnBlocks& blocks, double high_ring, double low_ring, int first, int count) {
         for (int i = 0; i < count; ++i) {
             const double w = blocks.next(first + i);
-            highs[i] = y_of(shared_cell(*this, high_ring + w));
-            lows[i] = y_of(shared_cell(*this, low_ring + w));
+            highs[i] = shared_cell(*this, high_ring + w);
+            lows[i] = shared_cell(*this, low_ring + w);
         }
+        scale.place(highs, count);
+        scale.place(lows, count);
     };
 
     if (truth(newest)) {
