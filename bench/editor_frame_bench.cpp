@@ -1,8 +1,14 @@
 // Cost of one full editor frame (begin_frame, @gfx, end_frame) with eight
 // hits on the hit display and the pointer over it, at the design size
-// (550 x 440) and on a high-density display (1100 x 880, scale 2). Goals:
-// at most 0.35 ms and 1.0 ms per frame, and no heap allocation in a frame
-// after the first (the counter allocs_per_frame).
+// (550 x 440) and on a high-density display (1100 x 880, scale 2), with
+// exact drawing (second argument 0) and with gfx_hq on as the plug-in's
+// processor sets it (1): there the sloped lines of the hit display's
+// outlines are anti-aliased strokes. The third argument 1 lets the frame
+// start from cold caches, as in a host, where the audio thread, the other
+// plug-ins and the X server run between two frames: 64 MB of other memory
+// is written between frames, outside the timing. Goals: at most 0.35 ms and
+// 1.0 ms per frame, and no heap allocation in a frame after the first (the
+// counter allocs_per_frame).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -40,6 +46,8 @@ namespace {
 
 constexpr double rate = 48000;
 constexpr int32_t block = 512;
+// More than the processor's caches hold.
+constexpr size_t eviction_bytes = size_t{64} << 20;
 
 // Two seconds of equally loud decaying noise bursts every 150 ms: more than
 // eight recent hits within the display's range.
@@ -68,6 +76,7 @@ void BM_EditorFrame(benchmark::State& state) {
     jsfx::ProgramHost host(owned, jsfx::program_descriptor());
     host.set_processing(block, rate);
     host.run_init(false);
+    program.gfx_hq = static_cast<double>(state.range(1));
     feed_hits(host);
     jsfx::GfxContext gfx;
     program.gfx = &gfx;
@@ -84,9 +93,17 @@ void BM_EditorFrame(benchmark::State& state) {
     frame();
     if (program.nl < 8) state.SkipWithError("fewer than eight hits on the display");
 
+    const bool cold = state.range(2) != 0;
+    std::vector<uint8_t> other_memory(cold ? eviction_bytes : 0);
     const uint64_t before = allocations.load();
     int64_t frames = 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            for (size_t i = 0; i < other_memory.size(); i += 64) other_memory[i] += 1;
+            benchmark::DoNotOptimize(other_memory.data());
+            state.ResumeTiming();
+        }
         frame();
         ++frames;
     }
@@ -95,6 +112,6 @@ void BM_EditorFrame(benchmark::State& state) {
     state.counters["hits_drawn"] = program.nl;
     program.gfx = nullptr;
 }
-BENCHMARK(BM_EditorFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrame)->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,18 +8,21 @@
 // hit_w once per frame, and a block never read before it is complete
 // (cur = bc - 1). Working tables (hpk, gaps, lst, lsp) are fixed regions of
 // the memory block; nothing is allocated.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
-#include "effect/editor/editor_calls.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "effect/kaltrop_program.h"
 #include "effect/script_ops.h"
 #include "jsfx/gfx/builtins/draw.h"
 #include "jsfx/shared_cell.h"
 
 namespace jsfx {
-
-using editor::line;
 
 using script::cell;
 using script::flush;
@@ -50,6 +53,80 @@ constexpr double band_alpha = 0.45;
 constexpr double full_scale = 1.6;   // of the reference peak: full deflection
 
 double shared_cell(Program& p, double index) { return load_shared(cell(p, index)); }
+
+// A ring value's height on the screen: the value over the reference,
+// deflected from the middle by amp times the square root of its share of
+// full scale, upward for positive values. place() works out a stretch of
+// values in place, two at a time where the processor allows: the packed
+// division, square root and minimum round and choose exactly as the
+// single ones do.
+struct EnvelopeScale {
+    double ref, amp, middle;
+
+    double y_of(double value) const {
+        const double a = value / ref;
+        const double deflection = amp * std::sqrt(min(std::fabs(a), full_scale) / full_scale);
+        return a < 0 ? middle + deflection : middle - deflection;
+    }
+
+    void place(double* values, int count) const {
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128d reference = _mm_set1_pd(ref), full = _mm_set1_pd(full_scale), deflect = _mm_set1_pd(amp);
+        const __m128d centre = _mm_set1_pd(middle), sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+        for (; i + 2 <= count; i += 2) {
+            const __m128d a = _mm_div_pd(_mm_loadu_pd(values + i), reference);
+            const __m128d share = _mm_div_pd(_mm_min_pd(_mm_andnot_pd(sign, a), full), full);
+            const __m128d deflection = _mm_mul_pd(deflect, _mm_sqrt_pd(share));
+            const __m128d below = _mm_cmplt_pd(a, zero);
+            const __m128d y = _mm_or_pd(_mm_and_pd(below, _mm_add_pd(centre, deflection)),
+                                        _mm_andnot_pd(below, _mm_sub_pd(centre, deflection)));
+            _mm_storeu_pd(values + i, y);
+        }
+#endif
+        for (; i < count; ++i) values[i] = y_of(values[i]);
+    }
+};
+
+// Columns whose points are worked out before their lines are drawn.
+constexpr int point_stretch = 64;
+
+// The ring block shown in each column, for columns 0, 1, 2, ... in turn:
+// mod(start + floor(column / width * span), ring). The column's offset
+// never falls from one column to the next, so while every value is a whole
+// number well inside the exact range of a double the remainder is kept
+// running and wrapped instead of divided out; any other case takes the
+// script's modulo as it stands.
+class ColumnBlocks {
+public:
+    ColumnBlocks(double start, double width, double span, double ring)
+        : start_(start), width_(width), span_(span), ring_(ring) {
+        constexpr double exact_limit = 0x1p52;
+        constexpr double ring_limit = 0x1p31;
+        const double d = std::trunc(std::fabs(ring));
+        running_ = width > 0 && span > 0 && width < exact_limit && span < exact_limit && start >= 0 &&
+                   start < exact_limit && std::trunc(start) == start && d >= 1 && d < ring_limit;
+        if (!running_) return;
+        divisor_ = static_cast<int64_t>(d);
+        block_ = static_cast<int64_t>(start) % divisor_;
+    }
+
+    double next(int column) {
+        const double offset = std::floor(column / width_ * span_);
+        if (!running_ || !(start_ + offset < 0x1p52)) return script::mod(start_ + offset, ring_);
+        block_ += static_cast<int64_t>(offset) - offset_;
+        offset_ = static_cast<int64_t>(offset);
+        if (block_ >= divisor_) block_ = block_ < 2 * divisor_ ? block_ - divisor_ : block_ % divisor_;
+        return static_cast<double>(block_);
+    }
+
+private:
+    double start_, width_, span_, ring_;
+    bool running_ = false;
+    int64_t divisor_ = 1;
+    int64_t block_ = 0;
+    int64_t offset_ = 0;
+};
 
 }  // namespace
 
@@ -166,40 +243,62 @@ void Kaltrop_Program::draw_hit(double n) {
     ref = flush(std::pow(10, max(peak, top - loud_range) / 20));
     amp = flush(wh / 2 - 2 * r);
     pe = flush(min(ww, std::floor(len / span_ms * ww)));
-    auto y_of = [&](double value) {
-        const double a = value / ref;
-        const double deflection = amp * std::sqrt(min(std::fabs(a), full_scale) / full_scale);
-        return a < 0 ? y0 + deflection : y0 - deflection;
-    };
-    auto block = [&](double column) { return script::mod(start + std::floor(column / ww * span_ms), ring_n); };
+    const EnvelopeScale scale{ref, amp, y0};
     const int columns = static_cast<int>(script::loop_count(pe + 1));
+
+    // A ring pair's points for a stretch of columns, all worked out before
+    // the stretch's lines, which are drawn in one call: the points'
+    // arithmetic then overlaps instead of waiting between two lines.
+    double highs[point_stretch], lows[point_stretch];
+    LineValues lines[2 * point_stretch];
+    auto points = [&](ColumnBlocks& blocks, double high_ring, double low_ring, int first, int count) {
+        for (int i = 0; i < count; ++i) {
+            const double w = blocks.next(first + i);
+            highs[i] = shared_cell(*this, high_ring + w);
+            lows[i] = shared_cell(*this, low_ring + w);
+        }
+        scale.place(highs, count);
+        scale.place(lows, count);
+    };
 
     if (truth(newest)) {
         // Columns never overlap, so each band can be drawn in one pass.
+        auto band = [&](double high_ring, double low_ring) {
+            ColumnBlocks blocks(start, ww, span_ms, ring_n);
+            for (int first = 0; first < columns; first += point_stretch) {
+                const int count = std::min(point_stretch, columns - first);
+                points(blocks, high_ring, low_ring, first, count);
+                for (int i = 0; i < count; ++i) lines[i] = {wx + (first + i), highs[i], wx + (first + i), lows[i]};
+                gfx_lines_values(*this, std::span<const LineValues>(lines, count), 0);
+            }
+        };
         set_color(tk_sin);
-        for (int c = 0; c < columns; ++c) {
-            const double w = block(c);
-            line(*this, wx + c, y_of(shared_cell(*this, wi_mx + w)), wx + c, y_of(shared_cell(*this, wi_mn + w)), 0);
-        }
+        band(wi_mx, wi_mn);
         set_color_alpha(tk_wave, band_alpha);
-        for (int c = 0; c < columns; ++c) {
-            const double w = block(c);
-            line(*this, wx + c, y_of(shared_cell(*this, wo_mx + w)), wx + c, y_of(shared_cell(*this, wo_mn + w)), 0);
-        }
+        band(wo_mx, wo_mn);
     }
 
     set_color_alpha(tk_wave, alpha);
-    double w = block(0);
-    lya = y_of(shared_cell(*this, wo_mx + w));
-    lyb = y_of(shared_cell(*this, wo_mn + w));
-    for (int c = 1; c < columns; ++c) {
-        w = block(c);
-        ya = y_of(shared_cell(*this, wo_mx + w));
-        yb = y_of(shared_cell(*this, wo_mn + w));
-        line(*this, wx + c - 1, lya, wx + c, ya, 1);
-        line(*this, wx + c - 1, lyb, wx + c, yb, 1);
-        lya = ya;
-        lyb = yb;
+    ColumnBlocks blocks(start, ww, span_ms, ring_n);
+    points(blocks, wo_mx, wo_mn, 0, 1);
+    double last_high = highs[0], last_low = lows[0];
+    for (int first = 1; first < columns; first += point_stretch) {
+        const int count = std::min(point_stretch, columns - first);
+        points(blocks, wo_mx, wo_mn, first, count);
+        for (int i = 0; i < count; ++i) {
+            const double x = wx + (first + i);
+            lines[2 * i] = {x - 1, last_high, x, highs[i]};
+            lines[2 * i + 1] = {x - 1, last_low, x, lows[i]};
+            last_high = highs[i];
+            last_low = lows[i];
+        }
+        gfx_lines_values(*this, std::span<const LineValues>(lines, 2 * count), 1);
+    }
+    lya = last_high;
+    lyb = last_low;
+    if (columns > 1) {
+        ya = last_high;
+        yb = last_low;
     }
 }
 

@@ -1,7 +1,8 @@
 // The editor's scenes, each checked against the hash of the framebuffer it
 // drew when its reference was taken: the layout at rest, hovers, knob and
 // fader drags, the preset menu, the About box, every theme, hits on the hit
-// display, and the window at zoom 1.5 and on displays of scale 2 and 1.5.
+// display, and the window at zoom 1.5 and on displays of scale 2 and 1.5;
+// once with exact drawing and once with gfx_hq on, as the plug-in runs it.
 // The drawing layer is tuned for speed; every change there must leave each
 // pixel as it was, so any difference at all fails. When the editor's look
 // is changed on purpose, the failure lists the new hashes to paste.
@@ -48,8 +49,8 @@ struct Scene {
     uint64_t hash;
 };
 
-// The scenes in the order the session below reaches them.
-const std::vector<Scene> expected_scenes = {
+// The scenes in the order the session below reaches them, exact drawing.
+const std::vector<Scene> expected_exact_scenes = {
     {"layout at rest", 0xb3a3d5142b2c920eull},
     {"hover knob", 0x1369201732842417ull},
     {"hover knob", 0x3f8f2d493d611a1bull},
@@ -94,6 +95,52 @@ const std::vector<Scene> expected_scenes = {
     {"hover hit display at scale 1.5", 0x4b765833ea71e906ull},
 };
 
+// The same session with gfx_hq on.
+const std::vector<Scene> expected_hq_scenes = {
+    {"layout at rest", 0x5a5b8e6d262029f4ull},
+    {"hover knob", 0xd1bcda096d14e0b5ull},
+    {"hover knob", 0x527dc0fc5905ecb9ull},
+    {"hover knob", 0x70b53409b1fc028cull},
+    {"hover knob", 0xc95bebf1f0aca3c7ull},
+    {"hover OUT fader", 0xf5d811f9b368c895ull},
+    {"hover hit display", 0xa7a56042a4532bfcull},
+    {"hover preset pill", 0x41cf22d6d830111cull},
+    {"drag Attack knob", 0xfa46401ae47e5288ull},
+    {"drag Attack knob", 0xcc034515d0a23a62ull},
+    {"drag Attack knob", 0xa1f47290f24c1e6aull},
+    {"drag Attack knob", 0x68709156b4c93954ull},
+    {"fine drag Decay knob", 0xf3f07137a4b7d147ull},
+    {"drag OUT fader", 0x7cb7fd00859d6543ull},
+    {"wheel on OUT fader", 0xdcbc494a76477444ull},
+    {"theme", 0x3e1504fee9c04d8cull},
+    {"theme", 0x0f9ea9e7c66b396aull},
+    {"theme", 0xab78d8981940fd8eull},
+    {"preset menu open", 0xb41d486c97b8ee4aull},
+    {"preset menu category hover", 0xeb7bcd37970a0f44ull},
+    {"preset menu category hover", 0xfaafdb9910af5a75ull},
+    {"preset menu category hover", 0xe4328c8f44f92fc4ull},
+    {"preset menu row hover", 0xec1a3681b84a5140ull},
+    {"preset menu closed", 0xb8e41345fd794bfbull},
+    {"About box", 0x64af33804e4fb40aull},
+    {"About box, other language", 0x0654152dea368624ull},
+    {"About box closed", 0xe3190a1aefe5d522ull},
+    {"B active", 0x1219c6221632664cull},
+    {"hits arriving", 0xd0154dff49aa5503ull},
+    {"hits arriving", 0x7f47ffcbd6a20c22ull},
+    {"hits arriving", 0x8bec065e93af4420ull},
+    {"hits arriving", 0x65408acfd5c9ea62ull},
+    {"hits arriving", 0xb5937410fbb7d129ull},
+    {"hits arriving", 0x0c1c02f586ddcc7dull},
+    {"hits, pointer away", 0x4f54503ef21c6942ull},
+    {"zoom 1.5", 0x199a0e4886d66f62ull},
+    {"drag at zoom 1.5", 0x0d75c3478bd1cfbaull},
+    {"scale 2", 0x9a4effbc599d2ee2ull},
+    {"hover at scale 2", 0x94d7a90352dd60ddull},
+    {"theme at scale 2", 0x91744971f83383f3ull},
+    {"scale 1.5", 0x21517fb84e278976ull},
+    {"hover hit display at scale 1.5", 0x589bd9d16ddd8f7eull},
+};
+
 class EditorSceneCorpus : public ::testing::Test {
 protected:
     // The framebuffer as the scene `name` left it.
@@ -109,7 +156,8 @@ protected:
     double pill_row() { return p().pill_y + p().pill_h / 2; }
 
     void run_session();
-    void check();
+    void check(const std::vector<Scene>& expected);
+    void run_and_check(double hq, const std::vector<Scene>& expected);
 
     EditorRig rig{550, 440};
     std::vector<Scene> seen_;
@@ -215,7 +263,7 @@ void EditorSceneCorpus::run_session() {
     scene("hover hit display at scale 1.5");
 }
 
-void EditorSceneCorpus::check() {
+void EditorSceneCorpus::check(const std::vector<Scene>& expected_scenes) {
     std::string listing;
     std::vector<size_t> changed;
     for (size_t i = 0; i < seen_.size(); ++i) {
@@ -231,15 +279,20 @@ void EditorSceneCorpus::check() {
     ADD_FAILURE() << "scenes changed: " << which << "\nhashes now:\n" << listing;
 }
 
-TEST_F(EditorSceneCorpus, EverySceneDrawsAsBefore) {
+void EditorSceneCorpus::run_and_check(double hq, const std::vector<Scene>& expected) {
     FontLibrary library;
     const auto arial = library.match("Arial", false, false);
     if (!arial || std::filesystem::path(arial->file).filename() != text_font_file) {
         GTEST_SKIP() << "the hashes were taken with " << text_font_file << ", which \"Arial\" does not match here";
     }
+    p().gfx_hq = hq;
     run_session();
-    check();
+    check(expected);
 }
+
+TEST_F(EditorSceneCorpus, EverySceneDrawsAsBefore) { run_and_check(0, expected_exact_scenes); }
+
+TEST_F(EditorSceneCorpus, EverySceneDrawsAsBeforeUnderGfxHq) { run_and_check(1, expected_hq_scenes); }
 
 }  // namespace
 }  // namespace jsfx::test

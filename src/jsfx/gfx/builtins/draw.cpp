@@ -87,35 +87,57 @@ int32_t floored(double v) {
     return t - static_cast<int32_t>(v < t);
 }
 
-// The line between two script points, shared by gfx_line and gfx_lineto:
-// a stroke for the anti-aliased renderer from `from` to `to`, or an exact
-// line between the floored points, clipped first, drawn from `to` back to
-// `from` when `exact_backwards` is set.
+// The lines between script points of gfx_line, gfx_lineto and a compiled
+// script's runs of lines, all into one target with one style: a stroke for
+// the anti-aliased renderer, or an exact line between the floored points,
+// clipped first. What does not change from line to line (the target's
+// pixels, the style) is read once.
+class SegmentDrawer {
+public:
+    SegmentDrawer(Program& program, Bitmap& target) : program_(program), context_(*program.gfx), target_(target) {}
+
+    // The line from `from` to `to`; the exact line is drawn from `to` back
+    // to `from` when `exact_backwards` is set.
+    void draw(double from_x, double from_y, double to_x, double to_y, bool aa, bool exact_backwards) {
+        if (std::isnan(from_x) || std::isnan(from_y) || std::isnan(to_x) || std::isnan(to_y)) return;
+        const int32_t x1 = floored(from_x), y1 = floored(from_y), x2 = floored(to_x), y2 = floored(to_y);
+        if (context_.hq_on && aa && x1 != x2 && y1 != y2) {
+            // From end points that are not NaN and width 1 the stroke is one
+            // contour of four finite points.
+            context_.hq_fill_drawable(program_, target_,
+                                      stroke_line(context_.hq_shape, hq_cap::square, from_x + 0.5, from_y + 0.5,
+                                                  to_x + 0.5, to_y + 0.5, 1));
+            return;
+        }
+        context_.flush_hq();
+        int32_t ax = x1, ay = y1, bx = x2, by = y2;
+        if (exact_backwards) std::swap(ax, bx), std::swap(ay, by);
+        if (!view_) {
+            view_ = &target_ == &context_.framebuffer ? pixel_view(context_.framebuffer) : pixel_view(target_);
+            style_ = &GfxContext::cached_style(program_, context_.line_style);
+        }
+        const auto inside = [this](int32_t x, int32_t y) {
+            return static_cast<uint32_t>(x) < static_cast<uint32_t>(view_->width) &&
+                   static_cast<uint32_t>(y) < static_cast<uint32_t>(view_->height);
+        };
+        if (!(inside(ax, ay) && inside(bx, by)) && !clip_line(ax, ay, bx, by, 0, 0, view_->width, view_->height)) {
+            return;
+        }
+        context_.touch_bitmap(&target_, program_);
+        draw_clipped_line(*view_, ax, ay, bx, by, style_->colour, style_->opacity, style_->mode, aa);
+    }
+
+private:
+    Program& program_;
+    GfxContext& context_;
+    Bitmap& target_;
+    std::optional<PixelView> view_;
+    const DrawStyle* style_ = nullptr;
+};
+
 void draw_segment(Program& program, Bitmap* target, double from_x, double from_y, double to_x, double to_y,
                   bool aa, bool exact_backwards) {
-    if (std::isnan(from_x) || std::isnan(from_y) || std::isnan(to_x) || std::isnan(to_y)) return;
-    const int32_t x1 = floored(from_x), y1 = floored(from_y), x2 = floored(to_x), y2 = floored(to_y);
-    GfxContext& context = *program.gfx;
-    if (context.hq_on && aa && x1 != x2 && y1 != y2) {
-        // From end points that are not NaN and width 1 the stroke is one
-        // contour of four finite points.
-        context.hq_fill_drawable(program, *target,
-                                 stroke_line(context.hq_shape, hq_cap::square, from_x + 0.5, from_y + 0.5, to_x + 0.5,
-                                             to_y + 0.5, 1));
-        return;
-    }
-    context.flush_hq();
-    int32_t ax = x1, ay = y1, bx = x2, by = y2;
-    if (exact_backwards) std::swap(ax, bx), std::swap(ay, by);
-    const PixelView view = target == &context.framebuffer ? pixel_view(context.framebuffer) : pixel_view(*target);
-    const auto inside = [&view](int32_t x, int32_t y) {
-        return static_cast<uint32_t>(x) < static_cast<uint32_t>(view.width) &&
-               static_cast<uint32_t>(y) < static_cast<uint32_t>(view.height);
-    };
-    if (!(inside(ax, ay) && inside(bx, by)) && !clip_line(ax, ay, bx, by, 0, 0, view.width, view.height)) return;
-    context.touch_bitmap(target, program);
-    const DrawStyle& s = GfxContext::cached_style(program, context.line_style);
-    draw_clipped_line(view, ax, ay, bx, by, s.colour, s.opacity, s.mode, aa);
+    SegmentDrawer(program, *target).draw(from_x, from_y, to_x, to_y, aa, exact_backwards);
 }
 
 }  // namespace
@@ -197,17 +219,26 @@ double gfx_line(Program& program, int argc, double* const* args) {
 }
 
 double gfx_line_values(Program& program, double x1, double y1, double x2, double y2, double aa) {
+    const LineValues line{x1, y1, x2, y2};
+    gfx_lines_values(program, std::span<const LineValues>(&line, 1), aa);
+    return 0;
+}
+
+void gfx_lines_values(Program& program, std::span<const LineValues> lines, double aa) {
     GfxContext* context = program.gfx;
-    if (!context) return 0;
+    if (!context) return;
     if (GfxContext::gfx_trace() || context->cache.record) {
-        double values[] = {x1, y1, x2, y2, aa};
-        double* refs[] = {&values[0], &values[1], &values[2], &values[3], &values[4]};
-        return gfx_line(program, 5, refs);
+        for (const LineValues& line : lines) {
+            double values[] = {line.x1, line.y1, line.x2, line.y2, aa};
+            double* refs[] = {&values[0], &values[1], &values[2], &values[3], &values[4]};
+            gfx_line(program, 5, refs);
+        }
+        return;
     }
     Bitmap* target = context->dest_bitmap(program, true);
-    if (!target) return 0;
-    draw_segment(program, target, x1, y1, x2, y2, aa > 0.5, false);
-    return 0;
+    if (!target) return;
+    SegmentDrawer drawer(program, *target);
+    for (const LineValues& line : lines) drawer.draw(line.x1, line.y1, line.x2, line.y2, aa > 0.5, false);
 }
 
 double gfx_lineto(Program& program, int argc, double* const* args) {

@@ -13,6 +13,8 @@
 //
 // Built-ins take the argument count and an array of argument pointers,
 // except gfx_getpixel, whose three arguments are all written.
+#include <span>
+
 namespace jsfx {
 
 class Program;
@@ -35,6 +37,12 @@ double gfx_line(Program& program, int argc, double* const* args);
 // compiled scripts that draw many lines: the same drawing, without an
 // argument array.
 double gfx_line_values(Program& program, double x1, double y1, double x2, double y2, double aa);
+// The end points of one line of gfx_lines_values.
+struct LineValues {
+    double x1, y1, x2, y2;
+};
+// Each line in turn drawn as gfx_line_values(x1, y1, x2, y2, aa) draws it.
+void gfx_lines_values(Program& program, std::span<const LineValues> lines, double aa);
 
 // gfx_lineto(x, y [, aa]): a line from the pen (gfx_x, gfx_y) to (x, y),
 // after which the pen is at (x, y) whenever there was a target to draw into.

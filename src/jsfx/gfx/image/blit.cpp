@@ -164,6 +164,133 @@ bool scaled_axis(int64_t d, int64_t n, float s, float len, bool flipped, int64_t
     return a.count >= 1;
 }
 
+// A scaled blit's rectangles after mirroring: destination x, y, w, h
+// (w, h >= 1) and source sx, sy, sw, sh (sw, sh >= 0), and which axes show
+// their pixels in reverse order.
+struct ScaledBlit {
+    int64_t x, y, w, h;
+    float sx, sy, sw, sh;
+    bool flip_x = false, flip_y = false;
+};
+
+// The scaled blits that are no scaling at all: the same size at whole
+// pixels where filtering would blend (a straight copy), or one source pixel
+// stretched (a rectangle of its colour). False when the blit is neither.
+bool scaled_shortcut(Bitmap& dest, const Bitmap& src, const ScaledBlit& b, float opacity, int mode) {
+    const bool filtered = (mode & blend_mode::bilinear) != 0;
+    const float sx = b.sx, sy = b.sy, sw = b.sw, sh = b.sh;
+    if (!b.flip_x && !b.flip_y && std::fabs(sw - static_cast<double>(b.w)) < 0.001 &&
+        std::fabs(sh - static_cast<double>(b.h)) < 0.001 &&
+        (!filtered || (std::fabs(sx - std::floor(sx + 0.5)) < 0.03 && std::fabs(sy - std::floor(sy + 0.5)) < 0.03))) {
+        blit(dest, src, static_cast<int32_t>(b.x), static_cast<int32_t>(b.y), static_cast<int32_t>(sx + 0.5),
+             static_cast<int32_t>(sy + 0.5), static_cast<int32_t>(sw + 0.5), static_cast<int32_t>(sh + 0.5), opacity,
+             mode);
+        return true;
+    }
+    if (!(sw == 1.0f && sh == 1.0f && (b.w > 2 || b.h > 2) && sx >= 0 && sx < src.width() && sy >= 0 &&
+          sy < src.height())) {
+        return false;
+    }
+    const int64_t left = std::max<int64_t>(b.x, 0), top = std::max<int64_t>(b.y, 0);
+    const int64_t right = std::min<int64_t>(b.x + b.w, dest.width()), bottom = std::min<int64_t>(b.y + b.h, dest.height());
+    if (right > left && bottom > top) {
+        fill_rect(dest, static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+                  static_cast<int32_t>(bottom - top), get_pixel(src, static_cast<int32_t>(sx), static_cast<int32_t>(sy)),
+                  opacity, mode);
+    }
+    return true;
+}
+
+// Every destination pixel of a scaled blit from its source sample: nearest,
+// bilinear, or the box average when filtering shrinks both axes by 1.7 or more.
+void sample_scaled(Bitmap& dest, const Bitmap& src, const ScaledBlit& b, float opacity, int mode) {
+    ScaledAxis ax, ay;
+    if (!scaled_axis(b.x, b.w, b.sx, b.sw, b.flip_x, dest.width(), src.width(), ax) ||
+        !scaled_axis(b.y, b.h, b.sy, b.sh, b.flip_y, dest.height(), src.height(), ay)) {
+        return;
+    }
+    const bool filtered = (mode & blend_mode::bilinear) != 0;
+    const BlitBlend blend = sampled_blend(opacity, mode, !filtered);
+    if (!blend.draws()) return;
+    const Sampler sampler{src, 0, 0, ax.sample >> 16, ay.sample >> 16, ax.end, ay.end};
+    const bool boxed = filtered && ax.step >= 1.7f && ay.step >= 1.7f;
+    const int radius = std::max(ax.delta, ay.delta) > 3 * one ? 2 : 1;
+
+    for (int64_t ty = 0; ty < ay.count; ++ty) {
+        uint32_t* row = dest.row(static_cast<int32_t>(ay.first + ty * ay.direction));
+        const int64_t v = ay.sample + ty * ay.delta;
+        for (int64_t tx = 0; tx < ax.count; ++tx) {
+            const int64_t u = ax.sample + tx * ax.delta;
+            uint32_t s;
+            const bool found = boxed      ? sampler.box(u, v, radius, s)
+                               : filtered ? sampler.bilinear(u, v, s)
+                                          : sampler.nearest(u, v, s);
+            if (!found) continue;
+            uint32_t& p = row[ax.first + tx * ax.direction];
+            p = blend.apply(p, s);
+        }
+    }
+}
+
+// What a rotated blit shows: the source rectangle, the angle, whether the
+// samples stay inside the rectangle, and the offsets of the rotation centre.
+struct RotatedSource {
+    float sx, sy, sw, sh, angle;
+    bool clip_to_source;
+    float rot_x, rot_y;
+};
+
+// Where the destination pixels of a rotated blit sample the source: the
+// destination rectangle (x, y, w, h after mirroring), the window of the
+// source it may read, and the 16.16 position of the first pixel with its
+// steps per column and per row, relative to the window.
+struct RotatedMapping {
+    int64_t x = 0, y = 0, w = 0, h = 0;
+    int64_t window_x = 0, window_y = 0, window_w = 0, window_h = 0;
+    int64_t u0 = 0, v0 = 0;
+    int64_t step_ux = 0, step_uy = 0, step_vx = 0, step_vy = 0;
+    bool filtered = false;
+};
+
+// False when the blit reads nothing or its positions leave the range the
+// 16.16 walk can hold.
+bool rotated_mapping(const Bitmap& src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RotatedSource& source,
+                     bool filtered, RotatedMapping& map) {
+    double left = 0, top = 0, right = src.width(), bottom = src.height();
+    if (source.clip_to_source) {
+        left = std::max<double>(left, source.sx), top = std::max<double>(top, source.sy);
+        right = std::min(right, double{source.sx} + source.sw), bottom = std::min(bottom, double{source.sy} + source.sh);
+    }
+    int64_t x = dx, y = dy, w = dw, h = dh;
+    double s_x = source.sx, s_y = source.sy, s_w = source.sw, s_h = source.sh;
+    if (w < 0) w = -w, x -= w, s_x += s_w, s_w = -s_w;
+    if (h < 0) h = -h, y -= h, s_y += s_h, s_h = -s_h;
+
+    const double c = std::cos(source.angle), s = std::sin(source.angle);
+    const double kx = static_cast<float>(s_w) / static_cast<float>(w), ky = static_cast<float>(s_h) / static_cast<float>(h);
+    const double du_dx = kx * c, dv_dy = ky * c, du_dy = kx * s, dv_dx = -ky * s;
+    // The destination rectangle's centre shows the source rectangle's
+    // centre (moved by the rotation offsets); each destination pixel samples
+    // the image of its own centre, and bilinear filtering takes the four
+    // pixels whose centres surround it.
+    const double filter_shift = filtered ? 0.5 : 0.0;
+    const int64_t window_x = static_cast<int64_t>(left), window_y = static_cast<int64_t>(top);
+    const int64_t window_w = static_cast<int64_t>(right) - window_x, window_h = static_cast<int64_t>(bottom) - window_y;
+    if (window_w < 1 || window_h < 1) return false;
+    const double u0 =
+        s_x + 0.5 * s_w + source.rot_x - (0.5 * w - 0.5) * du_dx - (0.5 * h - 0.5) * du_dy - filter_shift - window_x;
+    const double v0 =
+        s_y + 0.5 * s_h + source.rot_y - (0.5 * w - 0.5) * dv_dx - (0.5 * h - 0.5) * dv_dy - filter_shift - window_y;
+    if (!(std::fabs(u0) <= max_rotated_position && std::fabs(v0) <= max_rotated_position)) return false;
+    map = {x, y, w, h, window_x, window_y, window_w, window_h, std::llround(u0 * one), std::llround(v0 * one),
+           std::llround(du_dx * one), std::llround(du_dy * one), std::llround(dv_dx * one), std::llround(dv_dy * one),
+           filtered};
+    for (const int64_t step : {map.step_ux, map.step_uy, map.step_vx, map.step_vy}) {
+        if (std::llabs(step) > max_rotated_step) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void blit(Bitmap& dest, const Bitmap& src, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
@@ -202,61 +329,13 @@ void scaled_blit(Bitmap& dest, const Bitmap& src, int32_t dx, int32_t dy, int32_
         return;
     }
     // A negative size on either side mirrors the axis; on both it cancels.
-    int64_t x = dx, y = dy, w = dw, h = dh;
-    bool flip_x = false, flip_y = false;
-    if (w < 0) x += w, w = -w, flip_x = !flip_x;
-    if (h < 0) y += h, h = -h, flip_y = !flip_y;
-    if (sw < 0) sx += sw, sw = -sw, flip_x = !flip_x;
-    if (sh < 0) sy += sh, sh = -sh, flip_y = !flip_y;
-    const bool filtered = (mode & blend_mode::bilinear) != 0;
-
-    // Same size, at whole pixels where filtering would blend: a straight copy.
-    if (!flip_x && !flip_y && std::fabs(sw - static_cast<double>(w)) < 0.001 &&
-        std::fabs(sh - static_cast<double>(h)) < 0.001 &&
-        (!filtered || (std::fabs(sx - std::floor(sx + 0.5)) < 0.03 && std::fabs(sy - std::floor(sy + 0.5)) < 0.03))) {
-        blit(dest, src, static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(sx + 0.5),
-             static_cast<int32_t>(sy + 0.5), static_cast<int32_t>(sw + 0.5), static_cast<int32_t>(sh + 0.5), opacity,
-             mode);
-        return;
-    }
-    // One source pixel stretched: a rectangle of its colour.
-    if (sw == 1.0f && sh == 1.0f && (w > 2 || h > 2) && sx >= 0 && sx < src.width() && sy >= 0 &&
-        sy < src.height()) {
-        const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
-        const int64_t right = std::min<int64_t>(x + w, dest.width()), bottom = std::min<int64_t>(y + h, dest.height());
-        if (right > left && bottom > top) {
-            fill_rect(dest, static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-                      static_cast<int32_t>(bottom - top),
-                      get_pixel(src, static_cast<int32_t>(sx), static_cast<int32_t>(sy)), opacity, mode);
-        }
-        return;
-    }
-
-    ScaledAxis ax, ay;
-    if (!scaled_axis(x, w, sx, sw, flip_x, dest.width(), src.width(), ax) ||
-        !scaled_axis(y, h, sy, sh, flip_y, dest.height(), src.height(), ay)) {
-        return;
-    }
-    const BlitBlend blend = sampled_blend(opacity, mode, !filtered);
-    if (!blend.draws()) return;
-    const Sampler sampler{src, 0, 0, ax.sample >> 16, ay.sample >> 16, ax.end, ay.end};
-    const bool boxed = filtered && ax.step >= 1.7f && ay.step >= 1.7f;
-    const int radius = std::max(ax.delta, ay.delta) > 3 * one ? 2 : 1;
-
-    for (int64_t ty = 0; ty < ay.count; ++ty) {
-        uint32_t* row = dest.row(static_cast<int32_t>(ay.first + ty * ay.direction));
-        const int64_t v = ay.sample + ty * ay.delta;
-        for (int64_t tx = 0; tx < ax.count; ++tx) {
-            const int64_t u = ax.sample + tx * ax.delta;
-            uint32_t s;
-            const bool found = boxed      ? sampler.box(u, v, radius, s)
-                               : filtered ? sampler.bilinear(u, v, s)
-                                          : sampler.nearest(u, v, s);
-            if (!found) continue;
-            uint32_t& p = row[ax.first + tx * ax.direction];
-            p = blend.apply(p, s);
-        }
-    }
+    ScaledBlit b{dx, dy, dw, dh, sx, sy, sw, sh};
+    if (b.w < 0) b.x += b.w, b.w = -b.w, b.flip_x = !b.flip_x;
+    if (b.h < 0) b.y += b.h, b.h = -b.h, b.flip_y = !b.flip_y;
+    if (b.sw < 0) b.sx += b.sw, b.sw = -b.sw, b.flip_x = !b.flip_x;
+    if (b.sh < 0) b.sy += b.sh, b.sh = -b.sh, b.flip_y = !b.flip_y;
+    if (scaled_shortcut(dest, src, b, opacity, mode)) return;
+    sample_scaled(dest, src, b, opacity, mode);
 }
 
 void rotated_blit(Bitmap& dest, const Bitmap& src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, float sx, float sy,
@@ -267,52 +346,24 @@ void rotated_blit(Bitmap& dest, const Bitmap& src, int32_t dx, int32_t dy, int32
         !std::isfinite(angle)) {
         return;
     }
-    double left = 0, top = 0, right = src.width(), bottom = src.height();
-    if (clip_to_source) {
-        left = std::max<double>(left, sx), top = std::max<double>(top, sy);
-        right = std::min(right, double{sx} + sw), bottom = std::min(bottom, double{sy} + sh);
-    }
-    int64_t x = dx, y = dy, w = dw, h = dh;
-    double s_x = sx, s_y = sy, s_w = sw, s_h = sh;
-    if (w < 0) w = -w, x -= w, s_x += s_w, s_w = -s_w;
-    if (h < 0) h = -h, y -= h, s_y += s_h, s_h = -s_h;
+    const RotatedSource source{sx, sy, sw, sh, angle, clip_to_source, rot_x, rot_y};
+    RotatedMapping map;
+    if (!rotated_mapping(src, dx, dy, dw, dh, source, (mode & blend_mode::bilinear) != 0, map)) return;
 
-    const double c = std::cos(angle), s = std::sin(angle);
-    const double kx = static_cast<float>(s_w) / static_cast<float>(w), ky = static_cast<float>(s_h) / static_cast<float>(h);
-    const double du_dx = kx * c, dv_dy = ky * c, du_dy = kx * s, dv_dx = -ky * s;
-    // The destination rectangle's centre shows the source rectangle's
-    // centre (moved by the rotation offsets); each destination pixel samples
-    // the image of its own centre, and bilinear filtering takes the four
-    // pixels whose centres surround it.
-    const bool filtered = (mode & blend_mode::bilinear) != 0;
-    const double filter_shift = filtered ? 0.5 : 0.0;
-    const int64_t window_x = static_cast<int64_t>(left), window_y = static_cast<int64_t>(top);
-    const int64_t window_w = static_cast<int64_t>(right) - window_x, window_h = static_cast<int64_t>(bottom) - window_y;
-    if (window_w < 1 || window_h < 1) return;
-    const double u0 = s_x + 0.5 * s_w + rot_x - (0.5 * w - 0.5) * du_dx - (0.5 * h - 0.5) * du_dy - filter_shift - window_x;
-    const double v0 = s_y + 0.5 * s_h + rot_y - (0.5 * w - 0.5) * dv_dx - (0.5 * h - 0.5) * dv_dy - filter_shift - window_y;
-    if (!(std::fabs(u0) <= max_rotated_position && std::fabs(v0) <= max_rotated_position)) return;
-    const int64_t fixed_u0 = std::llround(u0 * one), fixed_v0 = std::llround(v0 * one);
-    const int64_t step_ux = std::llround(du_dx * one), step_uy = std::llround(du_dy * one);
-    const int64_t step_vx = std::llround(dv_dx * one), step_vy = std::llround(dv_dy * one);
-    for (const int64_t step : {step_ux, step_uy, step_vx, step_vy}) {
-        if (std::llabs(step) > max_rotated_step) return;
-    }
-
-    const int64_t i0 = std::max<int64_t>(0, -x), i1 = std::min<int64_t>(w, dest.width() - x);
-    const int64_t j0 = std::max<int64_t>(0, -y), j1 = std::min<int64_t>(h, dest.height() - y);
+    const int64_t i0 = std::max<int64_t>(0, -map.x), i1 = std::min<int64_t>(map.w, dest.width() - map.x);
+    const int64_t j0 = std::max<int64_t>(0, -map.y), j1 = std::min<int64_t>(map.h, dest.height() - map.y);
     if (i0 >= i1 || j0 >= j1) return;
     const BlitBlend blend = sampled_blend(opacity, mode, false);
     if (!blend.draws()) return;
-    const Sampler sampler{src, window_x, window_y, 0, 0, window_w, window_h};
+    const Sampler sampler{src, map.window_x, map.window_y, 0, 0, map.window_w, map.window_h};
 
     for (int64_t j = j0; j < j1; ++j) {
-        uint32_t* row = dest.row(static_cast<int32_t>(y + j));
-        int64_t u = fixed_u0 + j * step_uy + i0 * step_ux, v = fixed_v0 + j * step_vy + i0 * step_vx;
-        for (int64_t i = i0; i < i1; ++i, u += step_ux, v += step_vx) {
+        uint32_t* row = dest.row(static_cast<int32_t>(map.y + j));
+        int64_t u = map.u0 + j * map.step_uy + i0 * map.step_ux, v = map.v0 + j * map.step_vy + i0 * map.step_vx;
+        for (int64_t i = i0; i < i1; ++i, u += map.step_ux, v += map.step_vx) {
             uint32_t sample;
-            if (filtered ? sampler.bilinear(u, v, sample) : sampler.nearest(u, v, sample)) {
-                uint32_t& p = row[x + i];
+            if (map.filtered ? sampler.bilinear(u, v, sample) : sampler.nearest(u, v, sample)) {
+                uint32_t& p = row[map.x + i];
                 p = blend.apply(p, sample);
             }
         }

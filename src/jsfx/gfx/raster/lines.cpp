@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "jsfx/convert.h"
 #include "jsfx/gfx/image/blend.h"
 #include "jsfx/gfx/image/pixel_ops.h"
@@ -56,6 +60,28 @@ int32_t to_int32(int64_t v) { return saturate_to_int32(static_cast<double>(v)); 
 
 int sign(int64_t v) { return v < 0 ? -1 : 1; }
 
+// op(dst, w) of the copy blend at a weight 0..256.
+auto copy_op(uint32_t colour) {
+    return [colour](uint32_t d, int32_t w) { return blend_copy_pixel(d, colour, w); };
+}
+
+#if defined(__SSE2__)
+// blend_copy_pixel of two neighbouring pixels, the left at weight w_left
+// and the right at w_right, in one pass of 16-bit lanes.
+inline void blend_copy_pair(uint32_t* p, uint32_t colour, int32_t w_left, int32_t w_right) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i s = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), zero);
+    const auto keep_left = static_cast<int16_t>(256 - w_left), keep_right = static_cast<int16_t>(256 - w_right);
+    const __m128i keep = _mm_setr_epi16(keep_left, keep_left, keep_left, keep_left, keep_right, keep_right,
+                                        keep_right, keep_right);
+    const __m128i above = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(d, s), keep), 8);
+    const __m128i below = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(s, d), keep), 8);
+    const __m128i out = _mm_sub_epi16(_mm_add_epi16(s, above), below);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(out, out));
+}
+#endif
+
 // Rows of fewer pixels are blended in place; longer ones go to the run blends.
 constexpr int32_t short_run = 8;
 
@@ -81,6 +107,21 @@ struct Pixels {
         if (static_cast<uint64_t>(x) >= width || static_cast<uint64_t>(y) >= height) return;
         uint32_t& p = bits[y * span + x];
         p = op(p, w);
+    }
+    // The copy blend of (x, y) at weight near and of (x + sx, y + sy) at
+    // far; two neighbours in one row inside the target are blended in one
+    // go, lane for lane as blend_copy_pixel blends each.
+    void blend_copy_across(int64_t x, int64_t y, int64_t sx, int64_t sy, int32_t near, int32_t far,
+                           uint32_t colour) const {
+#if defined(__SSE2__)
+        const int64_t left = sx < 0 ? x - 1 : x;
+        if (sy == 0 && static_cast<uint64_t>(left) + 1 < width && static_cast<uint64_t>(y) < height) {
+            blend_copy_pair(bits + y * span + left, colour, sx < 0 ? far : near, sx < 0 ? near : far);
+            return;
+        }
+#endif
+        blend(x, y, near, copy_op(colour));
+        blend(x + sx, y + sy, far, copy_op(colour));
     }
 };
 
@@ -171,18 +212,18 @@ void draw_sloped(const Pixels& pixels, int64_t x1, int64_t y1, int64_t x2, int64
             near = static_cast<int32_t>((w * (255 - f)) >> 8), far = static_cast<int32_t>((w * f) >> 8);
         }
     };
-    with_weighted_op(colour, mode, w, [&](auto op) {
-        pixels.blend(px, py, w, op);
-        pixels.blend(qx, qy, w, op);
+    // single(x, y, weight) blends one pixel; across(x, y, sx, sy, near, far)
+    // blends (x, y) at near and its neighbour (x + sx, y + sy) at far.
+    auto walk = [&](auto single, auto across) {
+        single(px, py, w);
+        single(qx, qy, w);
         px += ax, py += ay, qx -= ax, qy -= ay;
         int64_t err = e;
         int32_t near = 0, far = 0;
         for (int64_t i = 1; i < m; ++i) {
             weights(err, near, far);
-            pixels.blend(px, py, near, op);
-            pixels.blend(px + bx, py + by, far, op);
-            pixels.blend(qx, qy, near, op);
-            pixels.blend(qx - bx, qy - by, far, op);
+            across(px, py, bx, by, near, far);
+            across(qx, qy, -bx, -by, near, far);
             err += e;
             if (err >= 65536) {
                 px += bx, py += by, qx -= bx, qy -= by;
@@ -192,9 +233,24 @@ void draw_sloped(const Pixels& pixels, int64_t x1, int64_t y1, int64_t x2, int64
         }
         if (a % 2 == 0) {
             weights(err, near, far);
-            pixels.blend(px, py, near, op);
-            pixels.blend(px + bx, py + by, far, op);
+            across(px, py, bx, by, near, far);
         }
+    };
+    if ((mode & blend_mode::mode_mask) == blend_mode::copy && w <= 256) {
+        // Copy, the common case: a pixel and its neighbour in the same row
+        // are blended together.
+        walk([&](int64_t x, int64_t y, int32_t weight) { pixels.blend(x, y, weight, copy_op(colour)); },
+             [&](int64_t x, int64_t y, int64_t sx, int64_t sy, int32_t near, int32_t far) {
+                 pixels.blend_copy_across(x, y, sx, sy, near, far, colour);
+             });
+        return;
+    }
+    with_weighted_op(colour, mode, w, [&](auto op) {
+        walk([&](int64_t x, int64_t y, int32_t weight) { pixels.blend(x, y, weight, op); },
+             [&](int64_t x, int64_t y, int64_t sx, int64_t sy, int32_t near, int32_t far) {
+                 pixels.blend(x, y, near, op);
+                 pixels.blend(x + sx, y + sy, far, op);
+             });
     });
 }
 

@@ -14,6 +14,7 @@
 #include "jsfx/gfx/raster/circles.h"
 #include "jsfx/gfx/raster/lines.h"
 #include "jsfx/gfx/raster/polygons.h"
+#include "jsfx/gfx/builtins/image.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/gfx/hq/shapes.h"
 #include "support/test_program.h"
@@ -236,6 +237,48 @@ TEST(GfxLineTest, ValuesEntryDrawsAsTheArgumentArray) {
                 EXPECT_EQ(by_values.gfx.framebuffer_cleared, by_array.gfx.framebuffer_cleared);
                 EXPECT_EQ(by_values.gfx.hq.holds_coverage(), by_array.gfx.hq.holds_coverage());
                 EXPECT_EQ(by_values.finish(), by_array.finish());
+            }
+        }
+    }
+}
+
+// gfx_lines_values draws a run of lines as one gfx_line call per line:
+// strokes and exact lines interleaved (each exact line composites the
+// strokes before it), lines outside the target, NaN, into the framebuffer
+// and into an image, with and without gfx_hq.
+TEST(GfxLineTest, RunOfLinesDrawsAsOneCallPerLine) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<LineValues> run = {
+        {2.9, 1.1, 30.5, 12.99}, {5, 29, 6, 2},      {20, -9, 20, 99}, {-10, -5, 50, 40}, {1, 20, 38, 20},
+        {nan, 0, 5, 5},          {-3e9, 7, 3e9, 8},  {39, 0, 0, 29},   {3, 3, 3, 3},      {6, 2, 5, 29},
+        {-10, -5, -1, 40},       {12.5, 3, 13.5, 30}, {13.5, 30, 14.5, 4},
+    };
+    for (bool hq : {false, true}) {
+        for (double aa : {1.0, 0.0}) {
+            for (double dest : {-1.0, 0.0}) {
+                SCOPED_TRACE(testing::Message() << "hq " << hq << ", aa " << aa << ", dest " << dest);
+                Frame one_by_one(hq), as_run(hq);
+                for (Frame* f : {&one_by_one, &as_run}) {
+                    f->program.gfx_a = 0.45, f->program.gfx_clear = 0;
+                    if (dest >= 0) {
+                        double img = dest, w = 40, h = 30;
+                        gfx_setimgdim(f->program, &img, &w, &h);
+                        f->program.gfx_dest = dest;
+                    }
+                }
+                for (const LineValues& line : run) {
+                    one_by_one.call(gfx_line, {line.x1, line.y1, line.x2, line.y2, aa});
+                }
+                gfx_lines_values(as_run.program, run, aa);
+                EXPECT_EQ(as_run.gfx.hq.holds_coverage(), one_by_one.gfx.hq.holds_coverage());
+                for (Frame* f : {&one_by_one, &as_run}) {
+                    if (dest < 0) continue;
+                    f->program.gfx_dest = -1;
+                    f->program.gfx_a = 1, f->program.gfx_mode = 0;
+                    f->call(gfx_blit, {dest, 1, 0});
+                }
+                EXPECT_EQ(as_run.gfx.framebuffer_cleared, one_by_one.gfx.framebuffer_cleared);
+                EXPECT_EQ(as_run.finish(), one_by_one.finish());
             }
         }
     }
