@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <dlfcn.h>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -423,11 +424,15 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     const int32_t length = std::min(fast_run, io.length - from);
     DetectState d;
     DetectState::copy(p, d);
+    // Locals, so that the frames' stores cannot make the compiler read them again.
+    const double* in0 = io.in0 + from;
+    const double* in1 = io.in1 + from;
+    const double offset = io.offset;
     int32_t n = 0;
     for (; n < length; ++n) {
         Frame& f = frames[n];
-        f.s0 = io.in0[from + n] + io.offset;
-        f.s1 = io.in1[from + n] + io.offset;
+        f.s0 = in0[n] + offset;
+        f.s1 = in1[n] + offset;
         if (!ordinary(f.s0, f.s1, f.level)) break;
         p.detect<false>(d, f);
     }
@@ -447,11 +452,22 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     double* out0 = io.out0 + from;
     double* out1 = io.out1 + from;
     double last0 = 0, last1 = 0;
-    run_stage<OutputState>(p, 0, n, [&](OutputState& s, int32_t i) {
-        p.look_ahead_output<false>(s, frames[i], last0, last1);
-        out0[i] = last0;
-        out1[i] = last1;
-    });
+    // One loop with the output gain and one without, instead of a test per frame.
+    const auto output = [&](auto scale_output) {
+        run_stage<OutputState>(p, 0, n, [&](OutputState& s, int32_t i) {
+            p.look_ahead_output<false>(s, frames[i], last0, last1);
+            if constexpr (scale_output) {
+                last0 *= p.og;
+                last1 *= p.og;
+            }
+            out0[i] = last0;
+            out1[i] = last1;
+        });
+    };
+    if (p.scale_output_)
+        output(std::true_type{});
+    else
+        output(std::false_type{});
     if (n > 0) {
         p.spl[0] = last0;
         p.spl[1] = last1;
@@ -681,7 +697,12 @@ template <bool Exact, class S>
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::apply_gain(S& s, Frame& f) const {
     const double total = f.total;
-    if (std::fabs(total) < 1e-5) return;
+    if (std::fabs(total) < 1e-5) {
+        // The output stage of the fast forms multiplies by it all the same,
+        // which leaves their finite samples as they are.
+        if constexpr (!Exact) f.factor = 1;
+        return;
+    }
     if (total != s.gl_gg_) {
         s.gl_gg_ = total;
         s.gl_value_ = Store<Exact>::any(fast_exp(total * limits_of<Exact>(*this).to_factor));
@@ -701,12 +722,13 @@ template <bool Exact, class S>
     const double delayed1 = scalar(s.x1);
     double left = delayed0;
     double right = delayed1;
-    if (std::fabs(f.total) >= 1e-5) {
+    if (!Exact || std::fabs(f.total) >= 1e-5) {
         left = St::any(left * f.factor);
         right = St::any(right * f.factor);
     }
     capture_display<Exact>(s, St::any((delayed0 + delayed1) / 2), St::any((left + right) / 2));
-    if (scale_output_) {
+    // The fast forms apply the output gain in their own output loop.
+    if (Exact && scale_output_) {
         left = St::any(left * og);
         right = St::any(right * og);
     }
