@@ -429,13 +429,25 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     const double* in1 = io.in1 + from;
     const double offset = io.offset;
     int32_t n = 0;
-    for (; n < length; ++n) {
-        Frame& f = frames[n];
-        f.s0 = in0[n] + offset;
-        f.s1 = in1[n] + offset;
-        if (!ordinary(f.s0, f.s1, f.level)) break;
-        p.detect<false>(d, f);
-    }
+    // One loop with the input gain and one without, instead of a test per frame.
+    const auto detect = [&](auto scale_input) {
+        for (; n < length; ++n) {
+            Frame& f = frames[n];
+            f.s0 = in0[n] + offset;
+            f.s1 = in1[n] + offset;
+            if (!ordinary(f.s0, f.s1, f.level)) break;
+            if constexpr (scale_input) {
+                f.s0 *= p.ig;
+                f.s1 *= p.ig;
+                f.level = max(std::fabs(f.s0), std::fabs(f.s1));
+            }
+            p.detect<false>(d, f);
+        }
+    };
+    if (p.scale_input_)
+        detect(std::true_type{});
+    else
+        detect(std::false_type{});
     DetectState::copy(d, p);
     const int32_t last = n - 1;
     run_stage<LevelState>(p, Neutral ? std::max(last, 0) : 0, n,
@@ -522,15 +534,15 @@ template <bool Exact, int Mode, class S>
     smooth_gain<Exact>(s, f, gain);
 }
 
-// Input gain and level (the fast forms have the level of the input).
+// Input gain and level (the fast forms take them in their input loop).
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::take_input(S& s, Frame& f) const {
     using St = Store<Exact>;
-    if (scale_input_) {
+    if (Exact && scale_input_) {
         f.s0 = St::any(f.s0 * ig);
         f.s1 = St::any(f.s1 * ig);
     }
-    if (Exact || scale_input_) f.level = St::any(max(std::fabs(f.s0), std::fabs(f.s1)));
+    if (Exact) f.level = St::any(max(std::fabs(f.s0), std::fabs(f.s1)));
     s.v = f.level;
 }
 
