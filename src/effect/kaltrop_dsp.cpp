@@ -316,7 +316,11 @@ struct Kaltrop_Program::LevelState {
     template <class From, class To>
     [[gnu::always_inline]] static void copy(const From& from, To& to) {
         to.e_db = from.e_db, to.dd = from.dd, to.dr = from.dr, to.at = from.at;
-        to.e_log_ = from.e_log_, to.es2_log_ = from.es2_log_, to.ea_log_ = from.ea_log_;
+        // Field by field: a copy of the whole pair keeps it in one vector
+        // register, which costs shuffles at every use.
+        to.e_log_.level = scalar(from.e_log_.level), to.e_log_.db = scalar(from.e_log_.db);
+        to.es2_log_.level = scalar(from.es2_log_.level), to.es2_log_.db = scalar(from.es2_log_.db);
+        to.ea_log_.level = scalar(from.ea_log_.level), to.ea_log_.db = scalar(from.ea_log_.db);
         to.pk_key_ = from.pk_key_, to.pk_log_ = from.pk_log_;
     }
 };
