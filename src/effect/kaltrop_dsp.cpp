@@ -171,14 +171,15 @@ struct Store<false> {
 };
 
 // A peak follower with hold: a level at or above it is taken at once and
-// held for `hold` frames; then it decays by `factor` per frame.
+// held for `hold` frames; then it decays by `factor` per frame, which is
+// what most frames do (the expectations keep that path straight).
 template <bool Exact>
 [[gnu::always_inline]] inline double follow(double level, double& value, double& counter, double hold,
                                             double factor) {
-    if (level >= value) {
+    if (level >= value) [[unlikely]] {
         value = level;
         counter = hold;
-    } else if (counter > 0) {
+    } else if (counter > 0) [[unlikely]] {
         counter = Store<Exact>::any(counter - 1);
     } else {
         value = Store<Exact>::any(value * factor);
@@ -556,7 +557,11 @@ template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::follow_envelopes(S& s, Frame& f) const {
     f.env = follow<Exact>(f.level, s.e, s.hc, hold, rel_f);
     f.slow = follow<Exact>(f.level, s.es2, s.hc2, hold, rel_s);
-    f.attack_env = f.env >= s.ea ? Store<Exact>::any(s.ea + (f.env - s.ea) * c_att) : f.env;
+    // It rises only while the level does.
+    if (f.env >= s.ea) [[unlikely]]
+        f.attack_env = Store<Exact>::any(s.ea + (f.env - s.ea) * c_att);
+    else
+        f.attack_env = f.env;
     s.ea = f.attack_env;
 }
 
