@@ -237,6 +237,7 @@ void Kaltrop_Program::prepare_sample_path() {
     scale_lift_ = 1 - kr;
     scale_cut_ = kr - 1;
     decay_slope_ = kd - 1;
+    look_ahead_ = to_int(la);
     if (db_ln != cached_db_ln_ || ln10_20 != cached_ln10_20_) {
         cached_db_ln_ = db_ln;
         cached_ln10_20_ = ln10_20;
@@ -343,10 +344,11 @@ struct Kaltrop_Program::GainState {
 };
 
 struct Kaltrop_Program::OutputState {
-    double dpos, x0, x1, xm, ym, rb, bfill, imn, imx, omn, omx;
+    int32_t dpos;  // a whole number below the delay lines' length in the fast forms
+    double x0, x1, xm, ym, rb, bfill, imn, imx, omn, omx;
     template <class From, class To>
     [[gnu::always_inline]] static void copy(const From& from, To& to) {
-        to.dpos = from.dpos, to.x0 = from.x0, to.x1 = from.x1, to.xm = from.xm, to.ym = from.ym, to.rb = from.rb;
+        to.dpos = static_cast<decltype(to.dpos)>(from.dpos), to.x0 = from.x0, to.x1 = from.x1, to.xm = from.xm, to.ym = from.ym, to.rb = from.rb;
         to.bfill = from.bfill, to.imn = from.imn, to.imx = from.imx, to.omn = from.omn, to.omx = from.omx;
     }
 };
@@ -770,15 +772,20 @@ template <bool Exact, class S>
             left = &cell(*this, dly_l + s.dpos);
             right = &cell(*this, dly_r + s.dpos);
         } else {
-            left = memory + static_cast<int>(s.dpos);
+            left = memory + s.dpos;
             right = left + static_cast<int>(kaltrop::memory::delay_line_length);
         }
         d0 = *left;
         d1 = *right;
         *left = f.s0;
         *right = f.s1;
-        const double next = Store<Exact>::any(s.dpos + 1);
-        s.dpos = next >= la ? 0.0 : next;
+        if constexpr (Exact) {
+            const double next = flush(s.dpos + 1);
+            s.dpos = next >= la ? 0.0 : next;
+        } else {
+            const int32_t next = s.dpos + 1;
+            s.dpos = next >= look_ahead_ ? 0 : next;
+        }
     }
     s.x0 = d0;
     s.x1 = d1;
