@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <dlfcn.h>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -170,14 +171,15 @@ struct Store<false> {
 };
 
 // A peak follower with hold: a level at or above it is taken at once and
-// held for `hold` frames; then it decays by `factor` per frame.
+// held for `hold` frames; then it decays by `factor` per frame, which is
+// what most frames do (the expectations keep that path straight).
 template <bool Exact>
 [[gnu::always_inline]] inline double follow(double level, double& value, double& counter, double hold,
                                             double factor) {
-    if (level >= value) {
+    if (level >= value) [[unlikely]] {
         value = level;
         counter = hold;
-    } else if (counter > 0) {
+    } else if (counter > 0) [[unlikely]] {
         counter = Store<Exact>::any(counter - 1);
     } else {
         value = Store<Exact>::any(value * factor);
@@ -235,6 +237,7 @@ void Kaltrop_Program::prepare_sample_path() {
     scale_lift_ = 1 - kr;
     scale_cut_ = kr - 1;
     decay_slope_ = kd - 1;
+    look_ahead_ = to_int(la);
     if (db_ln != cached_db_ln_ || ln10_20 != cached_ln10_20_) {
         cached_db_ln_ = db_ln;
         cached_ln10_20_ = ln10_20;
@@ -315,7 +318,11 @@ struct Kaltrop_Program::LevelState {
     template <class From, class To>
     [[gnu::always_inline]] static void copy(const From& from, To& to) {
         to.e_db = from.e_db, to.dd = from.dd, to.dr = from.dr, to.at = from.at;
-        to.e_log_ = from.e_log_, to.es2_log_ = from.es2_log_, to.ea_log_ = from.ea_log_;
+        // Field by field: a copy of the whole pair keeps it in one vector
+        // register, which costs shuffles at every use.
+        to.e_log_.level = scalar(from.e_log_.level), to.e_log_.db = scalar(from.e_log_.db);
+        to.es2_log_.level = scalar(from.es2_log_.level), to.es2_log_.db = scalar(from.es2_log_.db);
+        to.ea_log_.level = scalar(from.ea_log_.level), to.ea_log_.db = scalar(from.ea_log_.db);
         to.pk_key_ = from.pk_key_, to.pk_log_ = from.pk_log_;
     }
 };
@@ -337,10 +344,11 @@ struct Kaltrop_Program::GainState {
 };
 
 struct Kaltrop_Program::OutputState {
-    double dpos, x0, x1, xm, ym, rb, bfill, imn, imx, omn, omx;
+    int32_t dpos;  // a whole number below the delay lines' length in the fast forms
+    double x0, x1, xm, ym, rb, bfill, imn, imx, omn, omx;
     template <class From, class To>
     [[gnu::always_inline]] static void copy(const From& from, To& to) {
-        to.dpos = from.dpos, to.x0 = from.x0, to.x1 = from.x1, to.xm = from.xm, to.ym = from.ym, to.rb = from.rb;
+        to.dpos = static_cast<decltype(to.dpos)>(from.dpos), to.x0 = from.x0, to.x1 = from.x1, to.xm = from.xm, to.ym = from.ym, to.rb = from.rb;
         to.bfill = from.bfill, to.imn = from.imn, to.imx = from.imx, to.omn = from.omn, to.omx = from.omx;
     }
 };
@@ -423,14 +431,30 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     const int32_t length = std::min(fast_run, io.length - from);
     DetectState d;
     DetectState::copy(p, d);
+    // Locals, so that the frames' stores cannot make the compiler read them again.
+    const double* in0 = io.in0 + from;
+    const double* in1 = io.in1 + from;
+    const double offset = io.offset;
     int32_t n = 0;
-    for (; n < length; ++n) {
-        Frame& f = frames[n];
-        f.s0 = io.in0[from + n] + io.offset;
-        f.s1 = io.in1[from + n] + io.offset;
-        if (!ordinary(f.s0, f.s1, f.level)) break;
-        p.detect<false>(d, f);
-    }
+    // One loop with the input gain and one without, instead of a test per frame.
+    const auto detect = [&](auto scale_input) {
+        for (; n < length; ++n) {
+            Frame& f = frames[n];
+            f.s0 = in0[n] + offset;
+            f.s1 = in1[n] + offset;
+            if (!ordinary(f.s0, f.s1, f.level)) break;
+            if constexpr (scale_input) {
+                f.s0 *= p.ig;
+                f.s1 *= p.ig;
+                f.level = max(std::fabs(f.s0), std::fabs(f.s1));
+            }
+            p.detect<false>(d, f);
+        }
+    };
+    if (p.scale_input_)
+        detect(std::true_type{});
+    else
+        detect(std::false_type{});
     DetectState::copy(d, p);
     const int32_t last = n - 1;
     run_stage<LevelState>(p, Neutral ? std::max(last, 0) : 0, n,
@@ -447,11 +471,22 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     double* out0 = io.out0 + from;
     double* out1 = io.out1 + from;
     double last0 = 0, last1 = 0;
-    run_stage<OutputState>(p, 0, n, [&](OutputState& s, int32_t i) {
-        p.look_ahead_output<false>(s, frames[i], last0, last1);
-        out0[i] = last0;
-        out1[i] = last1;
-    });
+    // One loop with the output gain and one without, instead of a test per frame.
+    const auto output = [&](auto scale_output) {
+        run_stage<OutputState>(p, 0, n, [&](OutputState& s, int32_t i) {
+            p.look_ahead_output<false>(s, frames[i], last0, last1);
+            if constexpr (scale_output) {
+                last0 *= p.og;
+                last1 *= p.og;
+            }
+            out0[i] = last0;
+            out1[i] = last1;
+        });
+    };
+    if (p.scale_output_)
+        output(std::true_type{});
+    else
+        output(std::false_type{});
     if (n > 0) {
         p.spl[0] = last0;
         p.spl[1] = last1;
@@ -506,15 +541,15 @@ template <bool Exact, int Mode, class S>
     smooth_gain<Exact>(s, f, gain);
 }
 
-// Input gain and level (the fast forms have the level of the input).
+// Input gain and level (the fast forms take them in their input loop).
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::take_input(S& s, Frame& f) const {
     using St = Store<Exact>;
-    if (scale_input_) {
+    if (Exact && scale_input_) {
         f.s0 = St::any(f.s0 * ig);
         f.s1 = St::any(f.s1 * ig);
     }
-    if (Exact || scale_input_) f.level = St::any(max(std::fabs(f.s0), std::fabs(f.s1)));
+    if (Exact) f.level = St::any(max(std::fabs(f.s0), std::fabs(f.s1)));
     s.v = f.level;
 }
 
@@ -524,7 +559,11 @@ template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::follow_envelopes(S& s, Frame& f) const {
     f.env = follow<Exact>(f.level, s.e, s.hc, hold, rel_f);
     f.slow = follow<Exact>(f.level, s.es2, s.hc2, hold, rel_s);
-    f.attack_env = f.env >= s.ea ? Store<Exact>::any(s.ea + (f.env - s.ea) * c_att) : f.env;
+    // It rises only while the level does.
+    if (f.env >= s.ea) [[unlikely]]
+        f.attack_env = Store<Exact>::any(s.ea + (f.env - s.ea) * c_att);
+    else
+        f.attack_env = f.env;
     s.ea = f.attack_env;
 }
 
@@ -681,7 +720,12 @@ template <bool Exact, class S>
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::apply_gain(S& s, Frame& f) const {
     const double total = f.total;
-    if (std::fabs(total) < 1e-5) return;
+    if (std::fabs(total) < 1e-5) {
+        // The output stage of the fast forms multiplies by it all the same,
+        // which leaves their finite samples as they are.
+        if constexpr (!Exact) f.factor = 1;
+        return;
+    }
     if (total != s.gl_gg_) {
         s.gl_gg_ = total;
         s.gl_value_ = Store<Exact>::any(fast_exp(total * limits_of<Exact>(*this).to_factor));
@@ -701,12 +745,13 @@ template <bool Exact, class S>
     const double delayed1 = scalar(s.x1);
     double left = delayed0;
     double right = delayed1;
-    if (std::fabs(f.total) >= 1e-5) {
+    if (!Exact || std::fabs(f.total) >= 1e-5) {
         left = St::any(left * f.factor);
         right = St::any(right * f.factor);
     }
     capture_display<Exact>(s, St::any((delayed0 + delayed1) / 2), St::any((left + right) / 2));
-    if (scale_output_) {
+    // The fast forms apply the output gain in their own output loop.
+    if (Exact && scale_output_) {
         left = St::any(left * og);
         right = St::any(right * og);
     }
@@ -727,15 +772,20 @@ template <bool Exact, class S>
             left = &cell(*this, dly_l + s.dpos);
             right = &cell(*this, dly_r + s.dpos);
         } else {
-            left = memory + static_cast<int>(s.dpos);
+            left = memory + s.dpos;
             right = left + static_cast<int>(kaltrop::memory::delay_line_length);
         }
         d0 = *left;
         d1 = *right;
         *left = f.s0;
         *right = f.s1;
-        const double next = Store<Exact>::any(s.dpos + 1);
-        s.dpos = next >= la ? 0.0 : next;
+        if constexpr (Exact) {
+            const double next = flush(s.dpos + 1);
+            s.dpos = next >= la ? 0.0 : next;
+        } else {
+            const int32_t next = s.dpos + 1;
+            s.dpos = next >= look_ahead_ ? 0 : next;
+        }
     }
     s.x0 = d0;
     s.x1 = d1;

@@ -320,6 +320,7 @@ private:
     double scale_lift_ = 0;        // 1 - kr
     double scale_cut_ = 0;         // kr - 1
     double decay_slope_ = 0;       // kd - 1
+    int32_t look_ahead_ = 0;       // la as the fast forms count it
     LevelDb e_log_{no_key, 0}, es2_log_{no_key, 0}, ea_log_{no_key, 0};
     double pk_key_ = no_key, pk_log_ = 0;  // pk and db_ln * ln(pk)
     double gl_gg_ = no_key, gl_value_ = 1;  // gg and gl = exp(gg * ln10_20)
