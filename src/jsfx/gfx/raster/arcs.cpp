@@ -125,9 +125,17 @@ void draw_arc(Bitmap& bitmap, float cx, float cy, float r, float a1, float a2, u
     }
     const int32_t w = alpha_weight(opacity);
     if (bitmap.empty() || !constant_blend(colour, w, mode).draws()) return;
-    std::vector<OutlinePixel>& pixels = circle_detail::outline_scratch();
-    collect_arc(bitmap, cx, cy, r, pieces, aa, w, pixels);
-    blend_merged(bitmap, pixels, colour, w, mode, aa);
+    using circle_detail::key_bits;
+    // The last value tells arcs from circles and keeps aa.
+    const circle_detail::OutlineKey key{key_bits(cx), key_bits(cy), key_bits(r), key_bits(a1) << 32 | key_bits(a2), w,
+                                        int64_t{bitmap.width()} << 32 | bitmap.height(), aa ? 2 : 1};
+    bool fresh = false;
+    std::vector<OutlinePixel>& pixels = circle_detail::remembered_outline(key, fresh);
+    if (fresh) {
+        collect_arc(bitmap, cx, cy, r, pieces, aa, w, pixels);
+        circle_detail::merge_outline(pixels);
+    }
+    circle_detail::blend_outline(bitmap, pixels, colour, w, mode, aa);
 }
 
 void draw_round_rect(Bitmap& bitmap, float x, float y, float w, float h, int32_t radius, uint32_t colour,

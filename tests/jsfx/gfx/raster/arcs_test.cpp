@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "../draw_test_support.h"
 #include "jsfx/gfx/raster/circles.h"
@@ -185,6 +187,34 @@ TEST(DrawRoundRectTest, HostileNumbers) {
     MemBitmap b = canvas(16, 12);
     draw_round_rect(b, -1e9f, -1e9f, 3e9f, 3e9f, INT_MAX, white, 1, 0, true);
     EXPECT_TRUE(changed(b).empty());
+}
+
+// Outlines drawn again with the same inputs come out as the first time, and
+// a changed radius, weight, anti-aliasing or bitmap size gives its own
+// outline: many nearly equal circles and arcs, more than are kept, drawn
+// twice in this thread and once in a new thread, which has kept nothing.
+TEST(DrawArcTest, OutlinesDrawnAgainMatchAFreshDrawing) {
+    auto draw_all = [] {
+        std::vector<PixelMap> maps;
+        for (int k = 0; k < 60; ++k) {
+            const float r = 6.0f + 0.37f * static_cast<float>(k), opacity = k % 2 ? 1.0f : 0.6f;
+            for (int size : {24, 64}) {
+                MemBitmap circle = canvas(size, size), arc = canvas(size, size), plain_arc = canvas(size, size);
+                draw_circle(circle, 12.3f, 12.6f, r, white, opacity, 0, true);
+                draw_arc(arc, 12.3f, 12.6f, r, -1.0f, 2.0f + 0.01f * static_cast<float>(k), white, opacity, 0, true);
+                draw_arc(plain_arc, 12.3f, 12.6f, r, -1.0f, 2.0f + 0.01f * static_cast<float>(k), white, opacity, 0,
+                         false);
+                maps.push_back(changed(circle));
+                maps.push_back(changed(arc));
+                maps.push_back(changed(plain_arc));
+            }
+        }
+        return maps;
+    };
+    std::vector<PixelMap> fresh;
+    std::thread([&] { fresh = draw_all(); }).join();
+    EXPECT_TRUE(draw_all() == fresh);
+    EXPECT_TRUE(draw_all() == fresh);
 }
 
 }  // namespace
