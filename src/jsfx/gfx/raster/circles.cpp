@@ -303,12 +303,6 @@ void collect_outline(int64_t cx, int64_t cy, float r, bool aa, int32_t w, const 
     }
 }
 
-std::vector<OutlinePixel>& outline_scratch() {
-    thread_local std::vector<OutlinePixel> pixels;
-    pixels.clear();
-    return pixels;
-}
-
 namespace {
 
 // Places for kept outlines, one per hash of the key; a new outline takes
