@@ -52,6 +52,7 @@ void HqAccumulator::hq_add_contours(std::span<const HqContour> shape, int32_t w,
         span_end.assign(static_cast<size_t>(h), -1);
         words_per_row = (stride + bits_per_word - 1) / bits_per_word;
         touched.assign(static_cast<size_t>(words_per_row) * static_cast<size_t>(h) + 1, 0);
+        dirty_rows.assign(static_cast<size_t>((h + bits_per_word - 1) / bits_per_word), 0);
     }
     if (!hq_shape_drawable(shape)) return;
 
@@ -152,6 +153,7 @@ void HqAccumulator::clip_edge(double x0, double y0, double x1, double y1, float 
 }
 
 void HqAccumulator::mark_dirty(int32_t r0, int32_t r1) {
+    hq_bits::set_bits(dirty_rows.data(), static_cast<uint32_t>(r0), static_cast<uint32_t>(r1 - 1));
     if (holds_coverage()) {
         dirty_first = std::min(dirty_first, r0);
         dirty_last = std::max(dirty_last, r1 - 1);

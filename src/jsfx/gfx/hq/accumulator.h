@@ -89,6 +89,16 @@ private:
     // together may also mark the few cells between them, which hold 0.
     std::vector<uint64_t> touched;
     int32_t words_per_row = 0;
+    // One bit per row, set for the rows an edge walk added to (a few clean
+    // rows between two contours may be set too). The flush and the clear
+    // visit these rather than every row of the dirty range: fills far apart
+    // in one batch (the two outlines of a curve) leave many clean rows
+    // between them.
+    std::vector<uint64_t> dirty_rows;
+    // Visits each row whose dirty bit is set, in ascending order, and
+    // clears the bits.
+    template <class Visit>
+    void for_dirty_rows(Visit&& visit);
 
     // One edge's walk down the rows r0..r1 - 1 it crosses.
     struct EdgeWalk {

@@ -266,8 +266,8 @@ void HqAccumulator::hq_flush(Bitmap* bitmap, uint32_t colour, int32_t mode, floa
 void HqAccumulator::composite(Bitmap& bitmap, uint32_t colour, int32_t mode, float alpha) {
     uint32_t* const first_row = bitmap.bits();
     const ptrdiff_t row_span = bitmap.row_span();
-    for (int32_t r = dirty_first; r <= dirty_last; ++r) {
-        if (span_end[r] < 0) continue;
+    for_dirty_rows([&](int32_t r) {
+        if (span_end[r] < 0) return;
         float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
         uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
         const int32_t first_word = span_start[r] / bits_per_word, last_word = span_end[r] / bits_per_word;
@@ -281,15 +281,25 @@ void HqAccumulator::composite(Bitmap& bitmap, uint32_t colour, int32_t mode, flo
             walk_row(row, bits, first_word, last_word, end, blend);
         }
         span_end[r] = -1;
-    }
+    });
     dirty_first = 0;
     dirty_last = -1;
 }
 
+template <class Visit>
+void HqAccumulator::for_dirty_rows(Visit&& visit) {
+    uint64_t* const words = dirty_rows.data();
+    for (int32_t w = dirty_first / bits_per_word, last = dirty_last / bits_per_word; w <= last; ++w) {
+        uint64_t m = words[w];
+        words[w] = 0;
+        for (; m != 0; m &= m - 1) visit(w * bits_per_word + std::countr_zero(m));
+    }
+}
+
 void HqAccumulator::hq_clear() {
-    const int32_t last = std::min(dirty_last, static_cast<int32_t>(span_end.size()) - 1);
-    for (int32_t r = std::max(dirty_first, 0); r <= last; ++r) {
-        if (span_end[r] < 0) continue;
+    if (!holds_coverage()) return;
+    for_dirty_rows([&](int32_t r) {
+        if (span_end[r] < 0) return;
         float* row = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
         uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
         for (int32_t w = span_start[r] / bits_per_word; w <= span_end[r] / bits_per_word; ++w) {
@@ -297,7 +307,7 @@ void HqAccumulator::hq_clear() {
             bits[w] = 0;
         }
         span_end[r] = -1;
-    }
+    });
     dirty_first = 0;
     dirty_last = -1;
 }

@@ -1,7 +1,9 @@
 #include "jsfx/gfx/hq/shapes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <numbers>
 
@@ -50,6 +52,82 @@ int32_t arc_segments(double sweep, double r) {
     return n >= max_arc_segments ? max_arc_segments : static_cast<int32_t>(n);
 }
 
+// The builders themselves; the public forms with a buffer remember curved
+// shapes in it.
+static HqShapeView disc_into(HqShapeBuffer& out, double cx, double cy, double r);
+static HqShapeView ring_into(HqShapeBuffer& out, double cx, double cy, double r_inner, double r_outer);
+static HqShapeView arc_into(HqShapeBuffer& out, double cx, double cy, double r_inner, double r_outer, double a1,
+                            double a2);
+static HqShapeView rounded_rect_into(HqShapeBuffer& out, double x, double y, double w, double h, double r);
+static HqShapeView rounded_frame_into(HqShapeBuffer& out, double x, double y, double w, double h, double r,
+                                      double line_width);
+
+namespace {
+
+// Builders whose shapes a buffer remembers.
+enum Builder : int { disc, ring, arc, rounded_rect, rounded_frame };
+
+template <class Build>
+HqShapeView remembered(HqShapeBuffer& out, Builder builder, const HqShapeBuffer::ShapeKey& key, Build&& build) {
+    if (out.recall(builder, key)) return out.shape();
+    build();
+    out.keep(builder, key);
+    return out.shape();
+}
+
+}  // namespace
+
+HqShapeView build_disc(HqShapeBuffer& out, double cx, double cy, double r) {
+    return remembered(out, disc, {cx, cy, r}, [&] { disc_into(out, cx, cy, r); });
+}
+
+HqShapeView build_ring(HqShapeBuffer& out, double cx, double cy, double r_inner, double r_outer) {
+    return remembered(out, ring, {cx, cy, r_inner, r_outer}, [&] { ring_into(out, cx, cy, r_inner, r_outer); });
+}
+
+HqShapeView build_arc(HqShapeBuffer& out, double cx, double cy, double r_inner, double r_outer, double a1, double a2) {
+    return remembered(out, arc, {cx, cy, r_inner, r_outer, a1, a2},
+                      [&] { arc_into(out, cx, cy, r_inner, r_outer, a1, a2); });
+}
+
+HqShapeView build_rounded_rect(HqShapeBuffer& out, double x, double y, double w, double h, double r) {
+    return remembered(out, rounded_rect, {x, y, w, h, r}, [&] { rounded_rect_into(out, x, y, w, h, r); });
+}
+
+HqShapeView build_rounded_frame(HqShapeBuffer& out, double x, double y, double w, double h, double r,
+                                double line_width) {
+    return remembered(out, rounded_frame, {x, y, w, h, r, line_width},
+                      [&] { rounded_frame_into(out, x, y, w, h, r, line_width); });
+}
+
+// A hash of the arguments' bits picks the place.
+constexpr size_t kept_places = 256;
+
+size_t HqShapeBuffer::place_of(int builder, const ShapeKey& key) {
+    uint64_t h = static_cast<uint64_t>(builder) + 1;
+    for (double v : key) h = (h ^ std::bit_cast<uint64_t>(v)) * 0x9E3779B97F4A7C15u;
+    return static_cast<size_t>(h >> 56) % kept_places;
+}
+
+bool HqShapeBuffer::recall(int builder, const ShapeKey& key) {
+    if (kept_.empty()) return false;
+    const KeptShape& kept = kept_[place_of(builder, key)];
+    if (kept.builder != builder || std::memcmp(kept.key.data(), key.data(), sizeof key) != 0) return false;
+    clear();
+    for (size_t i = 0; i < kept.used; ++i) add_contour().assign(kept.contours[i].begin(), kept.contours[i].end());
+    return true;
+}
+
+void HqShapeBuffer::keep(int builder, const ShapeKey& key) {
+    if (kept_.empty()) kept_.resize(kept_places);
+    KeptShape& kept = kept_[place_of(builder, key)];
+    kept.builder = builder;
+    kept.key = key;
+    if (kept.contours.size() < used_) kept.contours.resize(used_);
+    for (size_t i = 0; i < used_; ++i) kept.contours[i].assign(contours_[i].begin(), contours_[i].end());
+    kept.used = used_;
+}
+
 HqShapeView stroke_line(HqShapeBuffer& out, int cap, double x1, double y1, double x2, double y2, double width) {
     out.clear();
     if (any_nan({x1, y1, x2, y2, width})) return out.shape();
@@ -57,7 +135,7 @@ HqShapeView stroke_line(HqShapeBuffer& out, int cap, double x1, double y1, doubl
     const double hw = limit(width) / 2;
     const double dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
     if (len < 1e-9) {
-        if (cap == hq_cap::round) return build_disc(out, x1, y1, hw);
+        if (cap == hq_cap::round) return disc_into(out, x1, y1, hw);
         append_quad(out.add_contour(), {x1 - hw, y1 - hw}, {x1 + hw, y1 - hw}, {x1 + hw, y1 + hw}, {x1 - hw, y1 + hw});
         return out.shape();
     }
@@ -80,7 +158,7 @@ HqShapeView stroke_line(HqShapeBuffer& out, int cap, double x1, double y1, doubl
     return out.shape();
 }
 
-HqShapeView build_disc(HqShapeBuffer& out, double cx, double cy, double r) {
+static HqShapeView disc_into(HqShapeBuffer& out, double cx, double cy, double r) {
     out.clear();
     if (any_nan({cx, cy, r}) || r <= 0) return out.shape();
     cx = limit(cx), cy = limit(cy), r = limit(r);
@@ -91,10 +169,10 @@ HqShapeView build_disc(HqShapeBuffer& out, double cx, double cy, double r) {
     return out.shape();
 }
 
-HqShapeView build_ring(HqShapeBuffer& out, double cx, double cy, double r_inner, double r_outer) {
+static HqShapeView ring_into(HqShapeBuffer& out, double cx, double cy, double r_inner, double r_outer) {
     out.clear();
     if (any_nan({cx, cy, r_inner, r_outer})) return out.shape();
-    build_disc(out, cx, cy, r_outer);
+    disc_into(out, cx, cy, r_outer);
     if (r_inner > 0) {
         r_inner = limit(r_inner);
         const int32_t m = arc_segments(2 * pi, r_inner);
@@ -105,11 +183,11 @@ HqShapeView build_ring(HqShapeBuffer& out, double cx, double cy, double r_inner,
     return out.shape();
 }
 
-HqShapeView build_arc(HqShapeBuffer& out, double cx, double cy, double r_inner, double r_outer, double a1, double a2) {
+static HqShapeView arc_into(HqShapeBuffer& out, double cx, double cy, double r_inner, double r_outer, double a1, double a2) {
     out.clear();
     if (any_nan({cx, cy, r_inner, r_outer, a1, a2})) return out.shape();
     const double lo = std::min(a1, a2), hi = std::max(a1, a2), sweep = hi - lo;
-    if (sweep >= 6.283185306179586) return build_ring(out, cx, cy, r_inner, r_outer);
+    if (sweep >= 6.283185306179586) return ring_into(out, cx, cy, r_inner, r_outer);
     if (!(sweep >= 0)) return out.shape();  // both angles the same infinity
     cx = limit(cx), cy = limit(cy), r_inner = limit(r_inner), r_outer = limit(r_outer);
     const int32_t n = arc_segments(sweep, r_outer);
@@ -140,20 +218,20 @@ void rrect_corners(HqContour& points, double x, double y, double w, double h, do
     append_arc(points, x + rho, y + rho, rho, 3 * pi / 2, pi / 2, n);
 }
 
-HqShapeView build_rounded_rect(HqShapeBuffer& out, double x, double y, double w, double h, double r) {
+static HqShapeView rounded_rect_into(HqShapeBuffer& out, double x, double y, double w, double h, double r) {
     out.clear();
     if (any_nan({x, y, w, h, r}) || w <= 0 || h <= 0) return out.shape();
     rrect_corners(out.add_contour(), x, y, w, h, r);
     return out.shape();
 }
 
-HqShapeView build_rounded_frame(HqShapeBuffer& out, double x, double y, double w, double h, double r,
+static HqShapeView rounded_frame_into(HqShapeBuffer& out, double x, double y, double w, double h, double r,
                                 double line_width) {
     out.clear();
     if (any_nan({x, y, w, h, r, line_width})) return out.shape();
     const double lw = limit(line_width), hl = lw / 2;
     x = limit(x), y = limit(y), w = limit(w), h = limit(h), r = limit(r);
-    build_rounded_rect(out, x - hl, y - hl, w + lw, h + lw, r + hl);
+    rounded_rect_into(out, x - hl, y - hl, w + lw, h + lw, r + hl);
     // The hole only cuts an outline that exists: alone it would fill.
     if (out.contour_count() > 0 && lw < w && lw < h) {
         HqContour& hole = out.add_contour();
@@ -181,31 +259,31 @@ HqShape stroke_line(int cap, double x1, double y1, double x2, double y2, double 
 
 HqShape build_disc(double cx, double cy, double r) {
     HqShapeBuffer out;
-    build_disc(out, cx, cy, r);
+    disc_into(out, cx, cy, r);
     return out.copy();
 }
 
 HqShape build_ring(double cx, double cy, double r_inner, double r_outer) {
     HqShapeBuffer out;
-    build_ring(out, cx, cy, r_inner, r_outer);
+    ring_into(out, cx, cy, r_inner, r_outer);
     return out.copy();
 }
 
 HqShape build_arc(double cx, double cy, double r_inner, double r_outer, double a1, double a2) {
     HqShapeBuffer out;
-    build_arc(out, cx, cy, r_inner, r_outer, a1, a2);
+    arc_into(out, cx, cy, r_inner, r_outer, a1, a2);
     return out.copy();
 }
 
 HqShape build_rounded_rect(double x, double y, double w, double h, double r) {
     HqShapeBuffer out;
-    build_rounded_rect(out, x, y, w, h, r);
+    rounded_rect_into(out, x, y, w, h, r);
     return out.copy();
 }
 
 HqShape build_rounded_frame(double x, double y, double w, double h, double r, double line_width) {
     HqShapeBuffer out;
-    build_rounded_frame(out, x, y, w, h, r, line_width);
+    rounded_frame_into(out, x, y, w, h, r, line_width);
     return out.copy();
 }
 

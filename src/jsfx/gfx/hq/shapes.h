@@ -13,6 +13,7 @@
 // Any number is accepted: a NaN among the inputs yields a shape that draws
 // nothing, huge coordinates and sizes saturate, and curves never have more
 // than max_arc_segments segments, whatever the radius.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -52,12 +53,33 @@ public:
     }
     HqShape copy() const { return {contours_.begin(), contours_.begin() + static_cast<std::ptrdiff_t>(used_)}; }
 
+    // Curved shapes built into the buffer before, by builder and arguments.
+    // Equal arguments, bit for bit, give equal points, so a curve drawn in
+    // every frame (a knob's arcs) takes its sines and cosines once.
+    using ShapeKey = std::array<double, 6>;
+    // Makes the buffer hold the shape kept for these arguments; false when
+    // none is kept.
+    bool recall(int builder, const ShapeKey& key);
+    // Keeps the shape the buffer holds under these arguments.
+    void keep(int builder, const ShapeKey& key);
+
     // gfx_hq_area's points while its outline is built from them.
     std::vector<HqPoint> area_points;
 
 private:
     HqShape contours_;
     size_t used_ = 0;
+
+    struct KeptShape {
+        int builder = -1;
+        ShapeKey key{};
+        HqShape contours;
+        size_t used = 0;
+    };
+    // One place per hash of the arguments (empty until a shape is kept);
+    // a shape takes the place of the one there before.
+    std::vector<KeptShape> kept_;
+    static size_t place_of(int builder, const ShapeKey& key);
 };
 
 using HqShapeView = std::span<const HqContour>;

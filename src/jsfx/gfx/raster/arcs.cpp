@@ -107,12 +107,6 @@ void collect_arc(const Bitmap& bitmap, float cx, float cy, float r, const ArcPie
               out.end());
 }
 
-void blend_merged(Bitmap& bitmap, std::vector<OutlinePixel>& pixels, uint32_t colour, int32_t w, int mode,
-                  bool aa) {
-    circle_detail::merge_outline(pixels);
-    circle_detail::blend_outline(bitmap, pixels, colour, w, mode, aa);
-}
-
 }  // namespace
 
 void draw_arc(Bitmap& bitmap, float cx, float cy, float r, float a1, float a2, uint32_t colour, float opacity,
@@ -125,9 +119,17 @@ void draw_arc(Bitmap& bitmap, float cx, float cy, float r, float a1, float a2, u
     }
     const int32_t w = alpha_weight(opacity);
     if (bitmap.empty() || !constant_blend(colour, w, mode).draws()) return;
-    std::vector<OutlinePixel>& pixels = circle_detail::outline_scratch();
-    collect_arc(bitmap, cx, cy, r, pieces, aa, w, pixels);
-    blend_merged(bitmap, pixels, colour, w, mode, aa);
+    using circle_detail::key_bits;
+    // The last value tells arcs from circles and keeps aa.
+    const circle_detail::OutlineKey key{key_bits(cx), key_bits(cy), key_bits(r), key_bits(a1) << 32 | key_bits(a2), w,
+                                        int64_t{bitmap.width()} << 32 | bitmap.height(), aa ? 2 : 1};
+    bool fresh = false;
+    std::vector<OutlinePixel>& pixels = circle_detail::remembered_outline(key, fresh);
+    if (fresh) {
+        collect_arc(bitmap, cx, cy, r, pieces, aa, w, pixels);
+        circle_detail::merge_outline(pixels);
+    }
+    circle_detail::blend_outline(bitmap, pixels, colour, w, mode, aa);
 }
 
 void draw_round_rect(Bitmap& bitmap, float x, float y, float w, float h, int32_t radius, uint32_t colour,
@@ -170,21 +172,29 @@ void draw_round_rect(Bitmap& bitmap, float x, float y, float w, float h, int32_t
         {right - k, bottom - k, pi_f / 2.0f, pi_f},
         {left + k, bottom - k, pi_f, pi_f * 1.5f},
     };
-    std::vector<OutlinePixel>& pixels = circle_detail::outline_scratch();
-    for (const Corner& corner : corners) {
-        const float cx = static_cast<float>(corner.cx), cy = static_cast<float>(corner.cy);
-        ArcPieces pieces;
-        if (arc_pieces(cx, cy, r, corner.a1, corner.a2, pieces) == Sweep::pieces) {
-            collect_arc(bitmap, cx, cy, r, pieces, aa, weight, pixels);
+    // The last value tells rounded rectangles from arcs and circles and keeps aa.
+    const circle_detail::OutlineKey key{left, top, width, height,
+                                        k << 32 | static_cast<uint32_t>(weight),
+                                        int64_t{bitmap.width()} << 32 | bitmap.height(), aa ? 4 : 3};
+    bool fresh = false;
+    std::vector<OutlinePixel>& pixels = circle_detail::remembered_outline(key, fresh);
+    if (fresh) {
+        for (const Corner& corner : corners) {
+            const float cx = static_cast<float>(corner.cx), cy = static_cast<float>(corner.cy);
+            ArcPieces pieces;
+            if (arc_pieces(cx, cy, r, corner.a1, corner.a2, pieces) == Sweep::pieces) {
+                collect_arc(bitmap, cx, cy, r, pieces, aa, weight, pixels);
+            }
         }
+        pixels.erase(std::remove_if(pixels.begin(), pixels.end(),
+                                    [&](const OutlinePixel& p) {
+                                        return std::any_of(sides.begin(), sides.end(),
+                                                           [&](const PixelBox& s) { return s.contains(p.x, p.y); });
+                                    }),
+                     pixels.end());
+        circle_detail::merge_outline(pixels);
     }
-    pixels.erase(std::remove_if(pixels.begin(), pixels.end(),
-                                [&](const OutlinePixel& p) {
-                                    return std::any_of(sides.begin(), sides.end(),
-                                                       [&](const PixelBox& s) { return s.contains(p.x, p.y); });
-                                }),
-                 pixels.end());
-    blend_merged(bitmap, pixels, colour, weight, mode, aa);
+    circle_detail::blend_outline(bitmap, pixels, colour, weight, mode, aa);
 }
 
 }  // namespace jsfx

@@ -2,6 +2,7 @@
 // Pieces of the circle drawing shared by circles, arcs and rounded
 // rectangles: where a float centre lands, and the pixels of a circle's
 // outline collected, merged and blended once each.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -54,9 +55,16 @@ void blend_outline(Bitmap& bitmap, const std::vector<OutlinePixel>& pixels, uint
 // The part of the bitmap inside `box`.
 PixelBox clip_to_bitmap(const PixelBox& box, const Bitmap& bitmap);
 
-// An empty pixel list for one outline, kept per thread with its capacity,
-// so that an editor drawing the same outlines every frame allocates only
-// in its first frames. One drawing call uses it at a time; none nests.
-std::vector<OutlinePixel>& outline_scratch();
+// What a merged outline was made from: every input of its collection, as
+// whole numbers (floats by their bits), so equal keys give equal pixels.
+using OutlineKey = std::array<int64_t, 7>;
+// The merged outline kept for the key, and false; or, when none is kept,
+// an empty list to collect and merge it into, kept for the key from now on,
+// and true. An editor drawing the same outlines every frame works each out
+// once. Kept per thread (one drawing call uses it at a time; none nests),
+// and a list is valid until the next call.
+std::vector<OutlinePixel>& remembered_outline(const OutlineKey& key, bool& fresh);
+// A float's bits, for a key.
+int64_t key_bits(float v);
 
 }  // namespace jsfx::circle_detail

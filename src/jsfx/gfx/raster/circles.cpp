@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -302,11 +303,35 @@ void collect_outline(int64_t cx, int64_t cy, float r, bool aa, int32_t w, const 
     }
 }
 
-std::vector<OutlinePixel>& outline_scratch() {
-    thread_local std::vector<OutlinePixel> pixels;
-    pixels.clear();
-    return pixels;
+namespace {
+
+// Places for kept outlines, one per hash of the key; a new outline takes
+// the place of the one there.
+constexpr size_t kept_outline_places = 32;
+
+struct KeptOutline {
+    bool used = false;
+    OutlineKey key{};
+    std::vector<OutlinePixel> pixels;
+};
+
+}  // namespace
+
+std::vector<OutlinePixel>& remembered_outline(const OutlineKey& key, bool& fresh) {
+    thread_local std::array<KeptOutline, kept_outline_places> kept;
+    uint64_t h = 0;
+    for (int64_t v : key) h = (h ^ static_cast<uint64_t>(v)) * 0x9E3779B97F4A7C15u;
+    KeptOutline& place = kept[(h >> 56) % kept_outline_places];
+    fresh = !(place.used && place.key == key);
+    if (fresh) {
+        place.used = true;
+        place.key = key;
+        place.pixels.clear();
+    }
+    return place.pixels;
 }
+
+int64_t key_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 namespace {
 
@@ -388,9 +413,13 @@ void draw_circle(Bitmap& bitmap, float cx, float cy, float r, uint32_t colour, f
                       [&](int64_t px, int64_t py) { blend_point(bitmap, px, py, blend); });
         return;
     }
-    std::vector<OutlinePixel>& pixels = circle_detail::outline_scratch();
-    circle_detail::collect_outline(x, y, r, aa, w, box, pixels);
-    circle_detail::merge_outline(pixels);
+    bool fresh = false;
+    std::vector<OutlinePixel>& pixels = circle_detail::remembered_outline(
+        {x, y, circle_detail::key_bits(r), w, box.x1, box.y1, 0}, fresh);
+    if (fresh) {
+        circle_detail::collect_outline(x, y, r, aa, w, box, pixels);
+        circle_detail::merge_outline(pixels);
+    }
     circle_detail::blend_outline(bitmap, pixels, colour, w, mode, aa);
 }
 

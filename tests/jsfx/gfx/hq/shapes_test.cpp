@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -226,6 +227,36 @@ TEST(HqShapesTest, HostileInputs) {
             }
         }
     }
+}
+
+// A buffer that has built a curve before hands back the same points for the
+// same arguments, and never a shape kept for arguments that differ, even in
+// their last bit, or for another builder: many shapes of nearly the same
+// arguments, more than the buffer keeps, each built twice.
+TEST(HqShapesTest, BufferGivesBackOnlyTheShapeOfTheSameArguments) {
+    auto same = [](HqShapeView built, const HqShape& fresh) {
+        if (built.size() != fresh.size()) return false;
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            if (built[i].size() != fresh[i].size()) return false;
+            if (std::memcmp(built[i].data(), fresh[i].data(), fresh[i].size() * sizeof(HqPoint)) != 0) return false;
+        }
+        return true;
+    };
+    HqShapeBuffer buffer;
+    int mismatches = 0;
+    for (int round = 0; round < 2; ++round) {
+        double v = 20;
+        for (int k = 0; k < 400; ++k, v = std::nextafter(v, 30.0)) {
+            mismatches += !same(build_arc(buffer, 40.5, 30.5, 19.5, v, -2.4, 2.4), build_arc(40.5, 30.5, 19.5, v, -2.4, 2.4));
+            mismatches += !same(build_arc(buffer, 40.5, 30.5, 19.5, 20.5, -2.4, v), build_arc(40.5, 30.5, 19.5, 20.5, -2.4, v));
+            mismatches += !same(build_disc(buffer, 40.5, 30.5, v), build_disc(40.5, 30.5, v));
+            // The same numbers as the disc's, to another builder: only a hole.
+            mismatches += !same(build_ring(buffer, 40.5, 30.5, v, 0), build_ring(40.5, 30.5, v, 0));
+            mismatches += !same(build_rounded_rect(buffer, 1, 2, v, 20, 5), build_rounded_rect(1, 2, v, 20, 5));
+            mismatches += !same(build_rounded_frame(buffer, 1, 2, v, 20, 5, 1), build_rounded_frame(1, 2, v, 20, 5, 1));
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

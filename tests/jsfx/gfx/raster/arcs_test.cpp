@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "../draw_test_support.h"
 #include "jsfx/gfx/raster/circles.h"
@@ -185,6 +187,43 @@ TEST(DrawRoundRectTest, HostileNumbers) {
     MemBitmap b = canvas(16, 12);
     draw_round_rect(b, -1e9f, -1e9f, 3e9f, 3e9f, INT_MAX, white, 1, 0, true);
     EXPECT_TRUE(changed(b).empty());
+}
+
+// Outlines drawn again with the same inputs come out as a drawing from
+// nothing kept, and a changed radius, weight, anti-aliasing or bitmap size
+// gives its own outline: many nearly equal circles, arcs and rounded
+// rectangles, more than are kept, drawn twice in this thread, against each
+// drawn alone in a new thread, which has kept nothing.
+TEST(DrawArcTest, OutlinesDrawnAgainMatchAFreshDrawing) {
+    constexpr int kinds = 5;
+    auto draw = [](int k, int size, int kind) {
+        const float r = 6.0f + 0.37f * static_cast<float>(k), opacity = k % 2 ? 1.0f : 0.6f;
+        const float a2 = 2.0f + 0.01f * static_cast<float>(k);
+        MemBitmap b = canvas(size, size);
+        switch (kind) {
+        case 0: draw_circle(b, 12.3f, 12.6f, r, white, opacity, 0, true); break;
+        case 1: draw_arc(b, 12.3f, 12.6f, r, -1.0f, a2, white, opacity, 0, true); break;
+        case 2: draw_arc(b, 12.3f, 12.6f, r, -1.0f, a2, white, opacity, 0, false); break;
+        default:
+            draw_round_rect(b, 2.2f, 3.4f, r + 4.0f, r, kind == 3 ? 3 + k % 5 : 6 + k % 5, white, opacity, 0, k % 3 != 0);
+        }
+        return changed(b);
+    };
+    std::vector<PixelMap> fresh;
+    for (int k = 0; k < 60; ++k) {
+        for (int size : {24, 64}) {
+            for (int kind = 0; kind < kinds; ++kind) std::thread([&] { fresh.push_back(draw(k, size, kind)); }).join();
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        size_t i = 0, mismatches = 0;
+        for (int k = 0; k < 60; ++k) {
+            for (int size : {24, 64}) {
+                for (int kind = 0; kind < kinds; ++kind) mismatches += draw(k, size, kind) != fresh[i++];
+            }
+        }
+        EXPECT_EQ(mismatches, 0u) << "round " << round;
+    }
 }
 
 }  // namespace
