@@ -28,8 +28,12 @@ compile_jobs="${FUZZ_JOBS:-$(nproc)}"
 program_libraries=(sndfile freetype2 fontconfig)
 read -ra program_cflags <<< "$(pkg-config --cflags "${program_libraries[@]}")"
 read -ra program_libs <<< "$(pkg-config --libs "${program_libraries[@]}")"
+# The version has one home, the project line of the top CMakeLists.txt.
+version=$(sed -n 's/^project(Kaltrop VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[[ -n $version ]] || { echo "fuzz: no project version in CMakeLists.txt" >&2; exit 1; }
 cxx_flags=(-std=c++20 -g -O1 "-fsanitize=fuzzer,address,undefined" -fno-sanitize-recover=all
            -I "$root/src" -I "$root/tests" -isystem "$sdk" -DRELEASE=1 "${program_cflags[@]}"
+           "-DKALTROP_VERSION=\"$version\""
            -DKALTROP_WEB_SITE='""')  # a build setting of the bundle; fuzzing never opens it
 
 compile() {  # $1: source; $2: object
