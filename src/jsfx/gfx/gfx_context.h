@@ -29,6 +29,7 @@
 #include "jsfx/gfx/text/font_slot.h"
 #include "jsfx/gfx/hq/accumulator.h"
 #include "jsfx/gfx/hq/shapes.h"
+#include "jsfx/gfx/hq/stroke_batches.h"
 #include "jsfx/program.h"
 
 namespace jsfx {
@@ -129,8 +130,10 @@ public:
     // operation on a bitmap calls it first, so the picture keeps the order
     // of the calls.
     void flush_hq() {
-        if (hq.holds_coverage()) hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);
+        if (hq_pending()) flush_hq_batch();
     }
+    // An anti-aliased batch waits to be composited.
+    bool hq_pending() const { return hq.holds_coverage() || !hq_strokes.empty(); }
     // The one entry of every anti-aliased fill: the shape's coverage joins
     // the pending batch when target, colour, opacity and blend mode are the
     // batch's, else the batch is composited first. A null target or a shape
@@ -140,6 +143,10 @@ public:
     // NaN coordinate, as a builder makes it from numbers that are not NaN
     // (the stroke of a line, for one). Skips the scan for NaN.
     void hq_fill_drawable(Program& program, Bitmap& target, std::span<const HqContour> shape);
+    // hq_fill of a line stroke whose end points are not NaN. A batch of
+    // such strokes alone keeps their arguments until it is composited, and
+    // composites coverage kept from an earlier frame when it is the same.
+    void hq_stroke(Program& program, Bitmap& target, const HqStroke& stroke);
 
     // The clear colour of a gfx_clear value: red from its low byte, green
     // from the middle byte, blue from the third, alpha 0.
@@ -186,6 +193,16 @@ public:
     bool hq_on = false;
     double ui_scale = 1;
     HqAccumulator hq;
+    // The pending batch's strokes while it holds nothing else, not yet in
+    // hq, and the size of their bitmap.
+    std::vector<HqStroke> hq_strokes;
+    int32_t hq_strokes_width = 0;
+    int32_t hq_strokes_height = 0;
+    // Where the pending strokes are built when they are added: a fill that
+    // joins their batch may still be in hq_shape.
+    HqShapeBuffer hq_stroke_shape;
+    // Stroke batches of recent frames with their coverage.
+    HqStrokeBatches hq_batches;
     // Where the anti-aliased built-ins build their shapes, reused call after call.
     HqShapeBuffer hq_shape;
     Bitmap* hq_target = nullptr;
@@ -201,6 +218,13 @@ private:
     // trace_gfx_call's line, written without the check.
     static void write_gfx_call(const char* name, int argc, double* const* args, const Program& program);
     void clear_framebuffer(const Program& program);
+    // flush_hq's composite of a pending batch.
+    void flush_hq_batch();
+    // The steps every anti-aliased fill shares: the pending batch is
+    // composited unless target and style are its own, then the fill joins it.
+    void join_hq_batch(Program& program, Bitmap& target);
+    // Adds the pending strokes to hq.
+    void add_pending_strokes();
     // dest_bitmap of an image slot (gfx_dest 0 or above).
     Bitmap* image_dest(double dest, bool drawing);
     // touch_bitmap's deferred clear.
