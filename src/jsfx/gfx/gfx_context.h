@@ -29,7 +29,8 @@
 #include "jsfx/gfx/text/font_slot.h"
 #include "jsfx/gfx/hq/accumulator.h"
 #include "jsfx/gfx/hq/shapes.h"
-#include "jsfx/gfx/hq/stroke_batches.h"
+#include "jsfx/gfx/hq/kept_batches.h"
+#include "jsfx/gfx/hq/recipe.h"
 #include "jsfx/program.h"
 
 namespace jsfx {
@@ -133,19 +134,19 @@ public:
         if (hq_pending()) flush_hq_batch();
     }
     // An anti-aliased batch waits to be composited.
-    bool hq_pending() const { return hq.holds_coverage() || !hq_strokes.empty(); }
+    bool hq_pending() const { return hq.holds_coverage() || !hq_recipe.empty(); }
     // The one entry of every anti-aliased fill: the shape's coverage joins
     // the pending batch when target, colour, opacity and blend mode are the
     // batch's, else the batch is composited first. A null target or a shape
-    // that draws nothing does nothing at all.
+    // that draws nothing does nothing at all. The batch waits as its recipe,
+    // so that a batch an earlier frame drew composites the coverage kept
+    // from it.
     void hq_fill(Program& program, Bitmap* target, std::span<const HqContour> shape);
     // hq_fill of a shape the caller knows draws: it has a contour and no
     // NaN coordinate, as a builder makes it from numbers that are not NaN
     // (the stroke of a line, for one). Skips the scan for NaN.
     void hq_fill_drawable(Program& program, Bitmap& target, std::span<const HqContour> shape);
-    // hq_fill of a line stroke whose end points are not NaN. A batch of
-    // such strokes alone keeps their arguments until it is composited, and
-    // composites coverage kept from an earlier frame when it is the same.
+    // hq_fill of a line stroke whose end points are not NaN.
     void hq_stroke(Program& program, Bitmap& target, const HqStroke& stroke);
 
     // The clear colour of a gfx_clear value: red from its low byte, green
@@ -193,16 +194,14 @@ public:
     bool hq_on = false;
     double ui_scale = 1;
     HqAccumulator hq;
-    // The pending batch's strokes while it holds nothing else, not yet in
-    // hq, and the size of their bitmap.
-    std::vector<HqStroke> hq_strokes;
-    int32_t hq_strokes_width = 0;
-    int32_t hq_strokes_height = 0;
-    // Where the pending strokes are built when they are added: a fill that
-    // joins their batch may still be in hq_shape.
-    HqShapeBuffer hq_stroke_shape;
-    // Stroke batches of recent frames with their coverage.
-    HqStrokeBatches hq_batches;
+    // The pending batch's fills as their recipe, not yet in hq, while hq
+    // holds nothing of the batch.
+    HqRecipe hq_recipe;
+    // Where the recipe's fills are built when they are added: a fill that
+    // joins the batch may still be in hq_shape.
+    HqShapeBuffer hq_recipe_shape;
+    // Batches of recent frames with their coverage.
+    HqKeptBatches hq_batches;
     // Where the anti-aliased built-ins build their shapes, reused call after call.
     HqShapeBuffer hq_shape;
     Bitmap* hq_target = nullptr;
@@ -223,8 +222,11 @@ private:
     // The steps every anti-aliased fill shares: the pending batch is
     // composited unless target and style are its own, then the fill joins it.
     void join_hq_batch(Program& program, Bitmap& target);
-    // Adds the pending strokes to hq.
-    void add_pending_strokes();
+    // Adds the recipe's fills to hq.
+    void add_recipe();
+    // A fill joins the recipe, or hq once hq holds part of the batch.
+    template <class AddToRecipe, class Build>
+    void join_recipe(int32_t width, int32_t height, AddToRecipe&& add_to_recipe, Build&& build);
     // dest_bitmap of an image slot (gfx_dest 0 or above).
     Bitmap* image_dest(double dest, bool drawing);
     // touch_bitmap's deferred clear.

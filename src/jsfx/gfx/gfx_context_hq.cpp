@@ -1,8 +1,7 @@
 // The context's entry to the anti-aliased renderer: fills of one style merge
 // into one pending batch, which is composited when the style changes or any
-// other operation touches a bitmap (flush_hq). A batch of line strokes alone
-// waits as the strokes' arguments, so that one drawn in an earlier frame
-// composites its kept coverage.
+// other operation touches a bitmap (flush_hq). A batch waits as its recipe,
+// so that one drawn in an earlier frame composites its kept coverage.
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/program.h"
 
@@ -28,43 +27,51 @@ void GfxContext::join_hq_batch(Program& program, Bitmap& target) {
 
 void GfxContext::hq_fill_drawable(Program& program, Bitmap& target, std::span<const HqContour> shape) {
     join_hq_batch(program, target);
-    add_pending_strokes();
-    hq.hq_add_contours(shape, target.width(), target.height());
+    join_recipe(
+        target.width(), target.height(), [&] { hq_recipe.add_shape(shape); }, [&] { return shape; });
 }
 
 void GfxContext::hq_stroke(Program& program, Bitmap& target, const HqStroke& stroke) {
     join_hq_batch(program, target);
-    const int32_t width = target.width(), height = target.height();
-    if (!hq_strokes.empty() && (width != hq_strokes_width || height != hq_strokes_height)) add_pending_strokes();
-    if (hq.holds_coverage()) {
-        hq.hq_add_contours(stroke_line(hq_shape, static_cast<int>(stroke.cap), stroke.x1, stroke.y1, stroke.x2,
-                                       stroke.y2, stroke.width),
-                           width, height);
-        return;
-    }
-    hq_strokes_width = width;
-    hq_strokes_height = height;
-    hq_strokes.push_back(stroke);
+    join_recipe(
+        target.width(), target.height(), [&] { hq_recipe.add_stroke(stroke); },
+        [&] {
+            return stroke_line(hq_shape, static_cast<int>(stroke.cap), stroke.x1, stroke.y1, stroke.x2, stroke.y2,
+                               stroke.width);
+        });
 }
 
-void GfxContext::add_pending_strokes() {
-    for (const HqStroke& s : hq_strokes) {
-        hq.hq_add_contours(stroke_line(hq_stroke_shape, static_cast<int>(s.cap), s.x1, s.y1, s.x2, s.y2, s.width),
-                           hq_strokes_width, hq_strokes_height);
+// A fill for another bitmap size than the recipe's goes to hq after the
+// recipe, where it drops what the batch holds, as a new size does.
+template <class AddToRecipe, class Build>
+void GfxContext::join_recipe(int32_t width, int32_t height, AddToRecipe&& add_to_recipe, Build&& build) {
+    if (width < 1 || height < 1) return;  // a bitmap without pixels: nothing to cover
+    if (!hq_recipe.empty() && (width != hq_recipe.width() || height != hq_recipe.height())) add_recipe();
+    if (hq.holds_coverage()) {
+        hq.hq_add_contours(build(), width, height);
+        return;
     }
-    hq_strokes.clear();
+    if (hq_recipe.empty()) hq_recipe.start(width, height);
+    add_to_recipe();
+}
+
+void GfxContext::add_recipe() {
+    hq_recipe.build(hq_recipe_shape, [this](std::span<const HqContour> shape) {
+        hq.hq_add_contours(shape, hq_recipe.width(), hq_recipe.height());
+    });
+    hq_recipe.clear();
 }
 
 void GfxContext::flush_hq_batch() {
-    if (!hq_strokes.empty()) {
-        const HqKeptCoverage* kept = hq_batches.find(hq_strokes_width, hq_strokes_height, hq_strokes);
+    if (!hq_recipe.empty()) {
+        const HqKeptCoverage* kept = hq_batches.find(hq_recipe);
         if (kept && kept->replayable) {
-            hq_strokes.clear();
+            hq_recipe.clear();
             hq_composite_kept(*kept, hq_target, hq_color, hq_mode, hq_alpha);
             return;
         }
-        HqKeptCoverage* keep = kept ? nullptr : hq_batches.keep(hq_strokes_width, hq_strokes_height, hq_strokes);
-        add_pending_strokes();
+        HqKeptCoverage* keep = kept ? nullptr : hq_batches.keep(hq_recipe);
+        add_recipe();
         if (keep) hq.hq_keep(*keep);
     }
     hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);

@@ -1,5 +1,5 @@
-// Batches of anti-aliased line strokes composite the coverage an earlier
-// frame kept for the same strokes. A frame drawn so must match, pixel for
+// Anti-aliased batches composite the coverage an earlier frame kept for the
+// same fills. A frame drawn so must match, pixel for
 // pixel, the same frame drawn by a context that never saw the strokes:
 // under every blend mode and opacity, over another background, with
 // batches cut by exact lines, strokes leaving the bitmap, runs the flush
@@ -39,7 +39,6 @@ std::vector<LineValues> envelope(double phase) {
 struct Scene {
     const char* name;
     std::function<void(Program&)> draw;
-    bool keeps_batches = true;  // a batch of strokes alone: kept
 };
 
 void set_style(Program& p, double alpha, int mode) {
@@ -76,8 +75,20 @@ const std::vector<Scene>& scenes() {
              double* args[] = {&x, &y, &r, &fill, &aa};
              gfx_circle(p, 5, args);
              gfx_lines_values(p, std::vector<LineValues>{{60, 8, 80, 50}}, 1);
-         },
-         false},
+         }},
+        {"controls: a large disc, an arc and a rounded frame, each a batch of its own",
+         [](Program& p) {
+             auto call = [&p](double (*f)(Program&, int, double* const*), std::vector<double> values) {
+                 std::vector<double*> args;
+                 for (double& v : values) args.push_back(&v);
+                 f(p, static_cast<int>(args.size()), args.data());
+             };
+             call(gfx_circle, {30, 30, 24, 1, 1});
+             p.gfx_g = 0.1;
+             call(gfx_arc, {70, 30, 18, -2.1, 2.4, 1});
+             p.gfx_b = 0.7;
+             call(gfx_roundrect, {4, 40, 85, 20, 7, 1});
+         }},
     };
     return all;
 }
@@ -124,7 +135,7 @@ TEST(GfxContextHqTest, KeptStrokeBatchesCompositeAsTheStrokes) {
                 SCOPED_TRACE(testing::Message() << scene.name << ", mode " << mode << ", opacity " << alpha);
                 const FrameRun fresh(scene, mode, {{alpha, light}});
                 const FrameRun again(scene, mode, {{0.8, dark}, {alpha, light}});
-                EXPECT_EQ(again.gfx.hq_batches.batch_count() > 0, scene.keeps_batches);
+                EXPECT_GT(again.gfx.hq_batches.batch_count(), 0u);
                 ASSERT_EQ(again.pixels(), fresh.pixels());
             }
         }

@@ -206,7 +206,7 @@ TEST_F(HqBuiltinsTest, PendingBatchLandsInItsOwnTarget) {
     program.gfx_dest = -1;
     call(gfx_hq_rrect, {10, 10, 5, 5, 0});
     EXPECT_EQ(get_pixel(*gfx.images[0], 2, 2), 0xFFFFFFFFu);
-    EXPECT_EQ(gfx.hq.width, 40);
+    EXPECT_EQ(gfx.hq_recipe.width(), 40);
 
     program.gfx_dest = 0;
     call(gfx_hq_rrect, {4, 1, 3, 3, 0});

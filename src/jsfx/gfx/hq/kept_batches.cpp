@@ -1,6 +1,7 @@
-#include "jsfx/gfx/hq/stroke_batches.h"
+#include "jsfx/gfx/hq/kept_batches.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -8,7 +9,7 @@ namespace jsfx {
 
 namespace {
 
-// Bytes of kept strokes and sums in all. A frame that draws more distinct
+// Bytes of kept recipes and coverage in all. A frame that draws more distinct
 // batches than this keeps the first of them.
 constexpr size_t max_kept_bytes = size_t{16} << 20;
 constexpr size_t max_batches = size_t{1} << 14;
@@ -21,33 +22,32 @@ uint64_t mix(uint64_t h, uint64_t v) {
 
 }  // namespace
 
-size_t HqStrokeBatches::bytes_of(const Batch& batch) {
-    return batch.strokes.size() * sizeof(HqStroke) + batch.coverage.sums.size() * sizeof(HqKeptCoverage::Sum) +
+size_t HqKeptBatches::bytes_of(const Batch& batch) {
+    return batch.items.size() * sizeof(double) + batch.coverage.sums.size() * sizeof(HqKeptCoverage::Sum) +
            batch.coverage.rows.size() * sizeof(HqKeptCoverage::Row);
 }
 
-uint64_t HqStrokeBatches::hash_of(int32_t width, int32_t height, std::span<const HqStroke> strokes) {
-    uint64_t h = mix(static_cast<uint32_t>(width) | uint64_t{static_cast<uint32_t>(height)} << 32, strokes.size());
-    for (const HqStroke& s : strokes) {
-        uint64_t words[sizeof(HqStroke) / sizeof(uint64_t)];
-        std::memcpy(words, &s, sizeof words);
-        for (const uint64_t w : words) h = mix(h, w);
-    }
+uint64_t HqKeptBatches::hash_of(const HqRecipe& recipe) {
+    const std::span<const double> items = recipe.items();
+    uint64_t h = mix(static_cast<uint32_t>(recipe.width()) | uint64_t{static_cast<uint32_t>(recipe.height())} << 32,
+                     items.size());
+    for (const double item : items) h = mix(h, std::bit_cast<uint64_t>(item));
     return h;
 }
 
-bool HqStrokeBatches::same(const Batch& batch, int32_t width, int32_t height, std::span<const HqStroke> strokes) {
-    return batch.width == width && batch.height == height && batch.strokes.size() == strokes.size() &&
-           std::memcmp(batch.strokes.data(), strokes.data(), strokes.size_bytes()) == 0;
+bool HqKeptBatches::same(const Batch& batch, const HqRecipe& recipe) {
+    const std::span<const double> items = recipe.items();
+    return batch.width == recipe.width() && batch.height == recipe.height() && batch.items.size() == items.size() &&
+           std::memcmp(batch.items.data(), items.data(), items.size_bytes()) == 0;
 }
 
-const HqKeptCoverage* HqStrokeBatches::find(int32_t width, int32_t height, std::span<const HqStroke> strokes) {
+const HqKeptCoverage* HqKeptBatches::find(const HqRecipe& recipe) {
     if (table_.empty()) return nullptr;
-    const uint64_t hash = hash_of(width, height, strokes);
+    const uint64_t hash = hash_of(recipe);
     const size_t mask = table_.size() - 1;
     for (size_t at = hash & mask; table_[at] != 0; at = (at + 1) & mask) {
         Batch& batch = batches_[table_[at] - 1];
-        if (batch.hash == hash && same(batch, width, height, strokes)) {
+        if (batch.hash == hash && same(batch, recipe)) {
             batch.used = true;
             return &batch.coverage;
         }
@@ -55,18 +55,18 @@ const HqKeptCoverage* HqStrokeBatches::find(int32_t width, int32_t height, std::
     return nullptr;
 }
 
-HqKeptCoverage* HqStrokeBatches::keep(int32_t width, int32_t height, std::span<const HqStroke> strokes) {
+HqKeptCoverage* HqKeptBatches::keep(const HqRecipe& recipe) {
     if (live_ >= max_batches || kept_bytes_ >= max_kept_bytes) return nullptr;
     if (live_ == batches_.size()) batches_.emplace_back();
     const size_t index = live_++;
     Batch& batch = batches_[index];
-    batch.hash = hash_of(width, height, strokes);
-    batch.width = width;
-    batch.height = height;
+    batch.hash = hash_of(recipe);
+    batch.width = recipe.width();
+    batch.height = recipe.height();
     batch.used = true;
-    batch.strokes.assign(strokes.begin(), strokes.end());
-    // The coverage is not known yet: counted by its strokes until the next end.
-    kept_bytes_ += strokes.size_bytes();
+    batch.items.assign(recipe.items().begin(), recipe.items().end());
+    // The coverage is not known yet: counted by its recipe until the next end.
+    kept_bytes_ += recipe.items().size_bytes();
     if (table_.size() < 2 * live_) {
         rebuild_table();
     } else {
@@ -75,7 +75,7 @@ HqKeptCoverage* HqStrokeBatches::keep(int32_t width, int32_t height, std::span<c
     return &batch.coverage;
 }
 
-void HqStrokeBatches::end_frame() {
+void HqKeptBatches::end_frame() {
     size_t kept = 0;
     kept_bytes_ = 0;
     for (size_t i = 0; i < live_; ++i) {
@@ -90,7 +90,7 @@ void HqStrokeBatches::end_frame() {
     rebuild_table();
 }
 
-void HqStrokeBatches::rebuild_table() {
+void HqKeptBatches::rebuild_table() {
     size_t size = 64;
     while (size < 2 * live_) size *= 2;
     if (table_.size() < size) table_.resize(size);
@@ -98,7 +98,7 @@ void HqStrokeBatches::rebuild_table() {
     for (size_t i = 0; i < live_; ++i) place(i);
 }
 
-void HqStrokeBatches::place(size_t index) {
+void HqKeptBatches::place(size_t index) {
     const size_t mask = table_.size() - 1;
     size_t at = batches_[index].hash & mask;
     while (table_[at] != 0) at = (at + 1) & mask;
