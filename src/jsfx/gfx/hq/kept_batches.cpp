@@ -27,12 +27,19 @@ size_t HqKeptBatches::bytes_of(const Batch& batch) {
            batch.coverage.rows.size() * sizeof(HqKeptCoverage::Row);
 }
 
+// Two chains over alternate numbers, so that each waits on half the multiplications.
 uint64_t HqKeptBatches::hash_of(const HqRecipe& recipe) {
     const std::span<const double> items = recipe.items();
-    uint64_t h = mix(static_cast<uint32_t>(recipe.width()) | uint64_t{static_cast<uint32_t>(recipe.height())} << 32,
-                     items.size());
-    for (const double item : items) h = mix(h, std::bit_cast<uint64_t>(item));
-    return h;
+    uint64_t even = mix(static_cast<uint32_t>(recipe.width()) | uint64_t{static_cast<uint32_t>(recipe.height())} << 32,
+                        items.size());
+    uint64_t odd = 0;
+    size_t i = 0;
+    for (; i + 2 <= items.size(); i += 2) {
+        even = mix(even, std::bit_cast<uint64_t>(items[i]));
+        odd = mix(odd, std::bit_cast<uint64_t>(items[i + 1]));
+    }
+    if (i < items.size()) even = mix(even, std::bit_cast<uint64_t>(items[i]));
+    return mix(even, odd);
 }
 
 bool HqKeptBatches::same(const Batch& batch, const HqRecipe& recipe) {
