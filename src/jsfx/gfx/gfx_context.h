@@ -29,6 +29,8 @@
 #include "jsfx/gfx/text/font_slot.h"
 #include "jsfx/gfx/hq/accumulator.h"
 #include "jsfx/gfx/hq/shapes.h"
+#include "jsfx/gfx/hq/kept_batches.h"
+#include "jsfx/gfx/hq/recipe.h"
 #include "jsfx/program.h"
 
 namespace jsfx {
@@ -129,17 +131,23 @@ public:
     // operation on a bitmap calls it first, so the picture keeps the order
     // of the calls.
     void flush_hq() {
-        if (hq.holds_coverage()) hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);
+        if (hq_pending()) flush_hq_batch();
     }
+    // An anti-aliased batch waits to be composited.
+    bool hq_pending() const { return hq.holds_coverage() || !hq_recipe.empty(); }
     // The one entry of every anti-aliased fill: the shape's coverage joins
     // the pending batch when target, colour, opacity and blend mode are the
     // batch's, else the batch is composited first. A null target or a shape
-    // that draws nothing does nothing at all.
+    // that draws nothing does nothing at all. The batch waits as its recipe,
+    // so that a batch an earlier frame drew composites the coverage kept
+    // from it.
     void hq_fill(Program& program, Bitmap* target, std::span<const HqContour> shape);
     // hq_fill of a shape the caller knows draws: it has a contour and no
     // NaN coordinate, as a builder makes it from numbers that are not NaN
     // (the stroke of a line, for one). Skips the scan for NaN.
     void hq_fill_drawable(Program& program, Bitmap& target, std::span<const HqContour> shape);
+    // hq_fill of a line stroke whose end points are not NaN.
+    void hq_stroke(Program& program, Bitmap& target, const HqStroke& stroke);
 
     // The clear colour of a gfx_clear value: red from its low byte, green
     // from the middle byte, blue from the third, alpha 0.
@@ -186,6 +194,14 @@ public:
     bool hq_on = false;
     double ui_scale = 1;
     HqAccumulator hq;
+    // The pending batch's fills as their recipe, not yet in hq, while hq
+    // holds nothing of the batch.
+    HqRecipe hq_recipe;
+    // Where the recipe's fills are built when they are added: a fill that
+    // joins the batch may still be in hq_shape.
+    HqShapeBuffer hq_recipe_shape;
+    // Batches of recent frames with their coverage.
+    HqKeptBatches hq_batches;
     // Where the anti-aliased built-ins build their shapes, reused call after call.
     HqShapeBuffer hq_shape;
     Bitmap* hq_target = nullptr;
@@ -201,6 +217,16 @@ private:
     // trace_gfx_call's line, written without the check.
     static void write_gfx_call(const char* name, int argc, double* const* args, const Program& program);
     void clear_framebuffer(const Program& program);
+    // flush_hq's composite of a pending batch.
+    void flush_hq_batch();
+    // The steps every anti-aliased fill shares: the pending batch is
+    // composited unless target and style are its own, then the fill joins it.
+    void join_hq_batch(Program& program, Bitmap& target);
+    // Adds the recipe's fills to hq.
+    void add_recipe();
+    // A fill joins the recipe, or hq once hq holds part of the batch.
+    template <class AddToRecipe, class Build>
+    void join_recipe(int32_t width, int32_t height, AddToRecipe&& add_to_recipe, Build&& build);
     // dest_bitmap of an image slot (gfx_dest 0 or above).
     Bitmap* image_dest(double dest, bool drawing);
     // touch_bitmap's deferred clear.

@@ -69,7 +69,7 @@ TEST_F(GfxContextTest, NewContext) {
     EXPECT_EQ(gfx.ui_scale, 1);
     EXPECT_FALSE(gfx.vars_initialised);
     EXPECT_FALSE(gfx.framebuffer_cleared);
-    EXPECT_FALSE(gfx.hq.holds_coverage());
+    EXPECT_FALSE(gfx.hq_pending());
     for (const auto& image : gfx.images) EXPECT_EQ(image, nullptr);
 }
 

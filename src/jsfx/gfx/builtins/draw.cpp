@@ -102,11 +102,8 @@ public:
         if (std::isnan(from_x) || std::isnan(from_y) || std::isnan(to_x) || std::isnan(to_y)) return;
         const int32_t x1 = floored(from_x), y1 = floored(from_y), x2 = floored(to_x), y2 = floored(to_y);
         if (context_.hq_on && aa && x1 != x2 && y1 != y2) {
-            // From end points that are not NaN and width 1 the stroke is one
-            // contour of four finite points.
-            context_.hq_fill_drawable(program_, target_,
-                                      stroke_line(context_.hq_shape, hq_cap::square, from_x + 0.5, from_y + 0.5,
-                                                  to_x + 0.5, to_y + 0.5, 1));
+            context_.hq_stroke(program_, target_,
+                               {hq_cap::square, from_x + 0.5, from_y + 0.5, to_x + 0.5, to_y + 0.5, 1});
             return;
         }
         context_.flush_hq();

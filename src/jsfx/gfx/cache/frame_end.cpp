@@ -1,6 +1,7 @@
 // The end of a frame, defined with the cache's recording: a bracket the
 // frame left open draws what it skipped and is dropped, so the next frame
-// starts without a record; then the pending anti-aliased fill is composited.
+// starts without a record; then the pending anti-aliased fill is composited,
+// and stroke batches this frame did not draw are dropped.
 #include "jsfx/gfx/cache/recording.h"
 #include "jsfx/gfx/gfx_context.h"
 
@@ -12,6 +13,7 @@ void GfxContext::end_frame() {
         cache.record.reset();
     }
     flush_hq();
+    hq_batches.end_frame();
 }
 
 }  // namespace jsfx

@@ -17,6 +17,7 @@
 namespace jsfx {
 
 class Bitmap;
+struct HqKeptCoverage;
 
 struct HqPoint {
     double x = 0;
@@ -64,6 +65,10 @@ public:
 
     // Drops all coverage without drawing.
     void hq_clear();
+
+    // Keeps the pending coverage, as the flush would composite it, in
+    // `kept` (whose storage is reused).
+    void hq_keep(HqKeptCoverage& kept) const;
 
     // Size of the bitmap the coverage belongs to.
     int32_t width = 0;

@@ -176,7 +176,7 @@ TEST(GfxLineTest, RoutingBetweenExactAndAntiAliased) {
         Frame f(c.hq);
         f.call(gfx_line, c.args);
         EXPECT_EQ(changed(f.gfx.framebuffer).empty(), !c.exact);
-        EXPECT_EQ(f.gfx.hq.holds_coverage(), !c.exact);
+        EXPECT_EQ(f.gfx.hq_pending(), !c.exact);
         EXPECT_FALSE(f.finish().empty());
     }
 }
@@ -202,7 +202,7 @@ TEST(GfxLineTest, RouteFollowsTheFlooredEndPoints) {
         SCOPED_TRACE(c.name);
         Frame f(true);
         f.call(gfx_line, c.args);
-        EXPECT_EQ(f.gfx.hq.holds_coverage(), c.anti_aliased);
+        EXPECT_EQ(f.gfx.hq_pending(), c.anti_aliased);
     }
 }
 
@@ -235,7 +235,7 @@ TEST(GfxLineTest, ValuesEntryDrawsAsTheArgumentArray) {
                 by_array.call(gfx_line, line);
                 gfx_line_values(by_values.program, line[0], line[1], line[2], line[3], line[4]);
                 EXPECT_EQ(by_values.gfx.framebuffer_cleared, by_array.gfx.framebuffer_cleared);
-                EXPECT_EQ(by_values.gfx.hq.holds_coverage(), by_array.gfx.hq.holds_coverage());
+                EXPECT_EQ(by_values.gfx.hq_pending(), by_array.gfx.hq_pending());
                 EXPECT_EQ(by_values.finish(), by_array.finish());
             }
         }
@@ -270,7 +270,7 @@ TEST(GfxLineTest, RunOfLinesDrawsAsOneCallPerLine) {
                     one_by_one.call(gfx_line, {line.x1, line.y1, line.x2, line.y2, aa});
                 }
                 gfx_lines_values(as_run.program, run, aa);
-                EXPECT_EQ(as_run.gfx.hq.holds_coverage(), one_by_one.gfx.hq.holds_coverage());
+                EXPECT_EQ(as_run.gfx.hq_pending(), one_by_one.gfx.hq_pending());
                 for (Frame* f : {&one_by_one, &as_run}) {
                     if (dest < 0) continue;
                     f->program.gfx_dest = -1;
@@ -493,7 +493,7 @@ TEST(GfxGetPixelTest, FlushesPendingFillsAndDoesNotClear) {
     double r = 0, g = 0, b = 0;
     gfx_getpixel(f.program, &r, &g, &b);
     EXPECT_EQ(r, 1.0);
-    EXPECT_FALSE(f.gfx.hq.holds_coverage());
+    EXPECT_FALSE(f.gfx.hq_pending());
 
     Frame previous;
     previous.program.gfx_clear = 0;

@@ -53,10 +53,10 @@ protected:
 
 TEST_F(HqBuiltinsTest, RoundedRectangleOverPixelEdges) {
     EXPECT_EQ(call(gfx_hq_rrect, {10, 10, 20, 10, 0}), 0);
-    EXPECT_TRUE(gfx.hq.holds_coverage());
+    EXPECT_TRUE(gfx.hq_pending());
     EXPECT_EQ(pixel(10, 10), 0u) << "nothing is drawn before the flush";
     gfx.end_frame();
-    EXPECT_FALSE(gfx.hq.holds_coverage());
+    EXPECT_FALSE(gfx.hq_pending());
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 40; ++x) {
             const bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
@@ -118,7 +118,7 @@ TEST_F(HqBuiltinsTest, NoContextOrNoTarget) {
         EXPECT_EQ(call(gfx_hq_disc, {10, 10, 5}), 0);
         EXPECT_EQ(call(gfx_hq_area, {0, 10, 3, 20}), 0);
     }
-    EXPECT_FALSE(gfx.hq.holds_coverage());
+    EXPECT_FALSE(gfx.hq_pending());
     EXPECT_TRUE(gfx.cache.counted_bitmaps() == 0);
 }
 
@@ -206,7 +206,7 @@ TEST_F(HqBuiltinsTest, PendingBatchLandsInItsOwnTarget) {
     program.gfx_dest = -1;
     call(gfx_hq_rrect, {10, 10, 5, 5, 0});
     EXPECT_EQ(get_pixel(*gfx.images[0], 2, 2), 0xFFFFFFFFu);
-    EXPECT_EQ(gfx.hq.width, 40);
+    EXPECT_EQ(gfx.hq_recipe.width(), 40);
 
     program.gfx_dest = 0;
     call(gfx_hq_rrect, {4, 1, 3, 3, 0});
@@ -214,7 +214,7 @@ TEST_F(HqBuiltinsTest, PendingBatchLandsInItsOwnTarget) {
     EXPECT_EQ(get_pixel(*gfx.images[0], 5, 2), 0u);
     gfx.begin_frame(program, 20, 20, 1);  // flushes before it resizes
     EXPECT_EQ(get_pixel(*gfx.images[0], 5, 2), 0xFFFFFFFFu);
-    EXPECT_FALSE(gfx.hq.holds_coverage());
+    EXPECT_FALSE(gfx.hq_pending());
 }
 
 // A bitmap without pixels: the fill counts as a drawing call, adds nothing.
@@ -223,7 +223,7 @@ TEST_F(HqBuiltinsTest, EmptyTarget) {
     call(gfx_hq_disc, {0, 0, 5});
     EXPECT_EQ(gfx.cache.drawing_count(&gfx.framebuffer), 1u);
     EXPECT_EQ(gfx.hq_target, &gfx.framebuffer);
-    EXPECT_FALSE(gfx.hq.holds_coverage());
+    EXPECT_FALSE(gfx.hq_pending());
     gfx.end_frame();
 }
 
@@ -319,7 +319,7 @@ TEST_F(HqBuiltinsTest, HostileArguments) {
         call(gfx_hq_disc, {20, 15, 6});
     }
     gfx.end_frame();
-    EXPECT_FALSE(gfx.hq.holds_coverage());
+    EXPECT_FALSE(gfx.hq_pending());
 
     // NaN draws nothing, even when all else is sane.
     gfx.begin_frame(program, 40, 30, 1);
