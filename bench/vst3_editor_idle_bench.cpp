@@ -27,8 +27,8 @@ using namespace jsfx::bench;
 
 // The loop plays this long with the editor open before the measurement.
 constexpr auto playing_time = std::chrono::milliseconds(1500);
-// Then silence this long, for meters and displays to come to rest.
-constexpr auto settle_time = std::chrono::milliseconds(1000);
+// Then silence, for meters and displays to come to rest.
+constexpr auto settle_time = std::chrono::milliseconds(settle_ms);
 
 double process_cpu_seconds() { return cpu_seconds(CLOCK_PROCESS_CPUTIME_ID); }
 

@@ -40,10 +40,6 @@ namespace {
 using namespace jsfx::bench;
 
 constexpr int32_t default_phase_ms = 4000;
-// Meters and displays come to rest (or into their steady motion) after a
-// change of signal before a phase is measured (shorter phases, shorter
-// settling).
-constexpr int32_t max_settle_ms = 1000;
 const char zam_comp_binary[] = "/usr/lib/vst3/ZamCompX2.vst3/Contents/x86_64-linux/ZamCompX2.so";
 
 int32_t phase_ms() {
@@ -84,7 +80,8 @@ struct PluginFigures {
 };
 
 PluginFigures measure_plugin(jsfx::test::PluginModule& module, std::chrono::milliseconds duration) {
-    const std::chrono::milliseconds settle_time(std::min<int32_t>(max_settle_ms, static_cast<int32_t>(duration.count())));
+    // Each phase starts once the displays have settled (shorter phases, shorter settling).
+    const std::chrono::milliseconds settle_time(std::min<int32_t>(settle_ms, static_cast<int32_t>(duration.count())));
     PluginFigures figures;
     HostedPlugin plugin(module);
     plugin.start(sample_rate, block_frames, Vst::kSample32);

@@ -17,6 +17,7 @@
 #include "vst3/ui_scale.h"
 #include "vst3/view.h"
 #include "vst3/view_input.h"
+#include "vst3/view_trace.h"
 
 namespace jsfx::vst3 {
 
@@ -110,6 +111,7 @@ bool Editor::open(void* parent) {
 }
 
 void Editor::on_window_events() {
+    const view_trace::WindowEvents trace;
     window_->process_events();
     if (window_->alive()) return;
     // The parent went away or the server did: stop drawing, and stop

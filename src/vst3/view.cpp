@@ -5,16 +5,15 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "jsfx/gmem.h"
 #include "vst3/shared.h"
 #include "vst3/ui_scale.h"
 #include "vst3/view_host.h"
+#include "vst3/view_trace.h"
 
 namespace jsfx::vst3 {
 
@@ -24,31 +23,6 @@ constexpr int32_t default_rate = 30;
 constexpr int32_t max_rate = 120;
 // Unchanged frames before the idle rate starts.
 constexpr int32_t frames_before_idle = 3;
-// Every this many @gfx runs the trace prints its averages.
-constexpr int32_t trace_report_runs = 60;
-
-// JSFX_VIEW_TRACE set (any value), read once per process.
-bool view_trace() {
-    static const bool on = std::getenv("JSFX_VIEW_TRACE") != nullptr;
-    return on;
-}
-
-// The trace's process-wide figures; touched only on the main thread.
-struct TraceFigures {
-    double start_ms = -1;
-    double gfx_ms_total = 0;
-    double draw_ms_total = 0;
-    int32_t gfx_runs = 0;
-    int32_t draw_runs = 0;
-};
-TraceFigures& trace_figures() {
-    static TraceFigures figures;
-    return figures;
-}
-
-double now_ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct Fnv1a {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -83,14 +57,7 @@ View::View(ViewHost& controller, int32_t width, int32_t height)
 
 View::~View() {
     timer_.reset();  // no frame after this point
-    TraceFigures& trace = trace_figures();
-    if (view_trace() && trace.start_ms >= 0) {
-        const double elapsed = now_ms() - trace.start_ms;
-        if (elapsed > 0)
-            std::fprintf(stderr, "window %.2f ms per second (@gfx runs %d, draws %d, over %.0f ms)\n",
-                         (trace.gfx_ms_total + trace.draw_ms_total) * 1000 / elapsed, trace.gfx_runs,
-                         trace.draw_runs, elapsed);
-    }
+    view_trace::report_close();
     if (shared_) {
         shared_->gfx.menu_callback = nullptr;
         save_gmem(shared_->program());
@@ -129,11 +96,13 @@ void View::tick() {
     // A frame never runs inside another (a modal menu or chooser that pumps
     // the host's run loop).
     if (in_frame_) return;
+    const double t0 = view_trace::tick_start();
     tick_frame();
     // A round trip during the tick (the present, a cursor, a menu) may have
     // read window events off the connection, and its socket will not report
     // them again: they are handled now, outside the frame.
     if (platform_) platform_->handle_queued_events();
+    view_trace::tick_end(t0);
 }
 
 void View::tick_frame() {
@@ -172,10 +141,11 @@ void View::run_frame(int32_t width, int32_t height) {
     take_input(program);
     write_zoom();
 
-    const double t0 = trace_frame_start();
+    const double t0 = view_trace::start();
     gfx.begin_frame(program, width, height, scale_);
     program.on_gfx();
     gfx.end_frame();
+    view_trace::gfx_end(t0);
     ++frames_run_;
 
     serve_requests();
@@ -184,7 +154,6 @@ void View::run_frame(int32_t width, int32_t height) {
     const bool changed = gfx.framebuffer_cleared && detect_change();
     idle_frames_ = changed ? 0 : idle_frames_ + 1;
     last_hash_ = state_hash(width, height, scale_);
-    trace_frame_end(t0);
     if (changed) {
         ++frames_changed_;
         needs_copy_ = true;
@@ -196,7 +165,7 @@ void View::write_pointer(Program& program) {
     program.mouse_x = std::floor(input.pointer_x * scale_);
     program.mouse_y = std::floor(input.pointer_y * scale_);
     program.mouse_cap = mouse_cap(input, platform_ ? platform_->modifier_bits() : 0);
-    if (view_trace() && (input.buttons_held | input.buttons_clicked) != 0)
+    if (view_trace::enabled() && (input.buttons_held | input.buttons_clicked) != 0)
         std::fprintf(stderr, "frame cap %g at %g %g\n", program.mouse_cap, program.mouse_x, program.mouse_y);
 }
 
@@ -229,25 +198,6 @@ void View::sync_interaction(const Program& program) {
     } else {
         controller_.sync_to_host(program.undo_point != 0);
     }
-}
-
-double View::trace_frame_start() {
-    if (!view_trace()) return 0;
-    const double t0 = now_ms();
-    TraceFigures& figures = trace_figures();
-    if (figures.start_ms < 0) figures.start_ms = t0;
-    return t0;
-}
-
-void View::trace_frame_end(double t0) {
-    if (!view_trace()) return;
-    TraceFigures& figures = trace_figures();
-    figures.gfx_ms_total += now_ms() - t0;
-    figures.gfx_runs += 1;
-    if (figures.gfx_runs % trace_report_runs == 0)
-        std::fprintf(stderr, "@gfx %.2f ms, draw %.2f ms (avg over %d / %d)\n", figures.gfx_ms_total / figures.gfx_runs,
-                     figures.draw_runs ? figures.draw_ms_total / figures.draw_runs : 0.0, figures.gfx_runs,
-                     figures.draw_runs);
 }
 
 void View::serve_requests() {
@@ -313,8 +263,7 @@ void View::collect_changed_bands(int32_t height) {
 
 void View::draw() {
     if (!platform_) return;
-    const bool trace = view_trace();
-    const double t0 = trace ? now_ms() : 0;
+    const double t0 = view_trace::start();
     if (!shared_) {
         platform_->present_black();
         return;
@@ -330,11 +279,7 @@ void View::draw() {
     platform_->present_rows(gfx.framebuffer_bits(), w, h, gfx.framebuffer_row_span(), changed_bands_);
     needs_copy_ = false;
     std::fill(changed_rows_.begin(), changed_rows_.end(), 0);
-    if (trace) {
-        TraceFigures& figures = trace_figures();
-        figures.draw_ms_total += now_ms() - t0;
-        figures.draw_runs += 1;
-    }
+    view_trace::draw_end(t0);
 }
 
 int32_t View::show_menu(const char* text, int32_t x, int32_t y) {

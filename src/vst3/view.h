@@ -87,8 +87,6 @@ private:
     void take_input(Program& program);  // opens an interaction on input
     void write_zoom();
     void sync_interaction(const Program& program);
-    double trace_frame_start();
-    void trace_frame_end(double t0);
     void serve_requests();
     bool detect_change();
     // changed_bands_ from changed_rows_ (all rows when they do not fit `height`).

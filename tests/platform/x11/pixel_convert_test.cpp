@@ -38,6 +38,28 @@ TEST(PixelConvert, EveryLayoutGetsTheSameColours) {
     }
 }
 
+// The usual visual's rows go through vector code: every width (whole
+// vectors and every remainder) and every start of the buffers within a
+// vector gets each pixel made opaque and nothing written past the row.
+TEST(PixelConvert, TheFramebuffersOwnLayoutIsMadeOpaqueAtEveryWidthAndOffset) {
+    const PixelFormat xrgb{24, 32, 32, false, 0xff0000, 0xff00, 0xff};
+    constexpr int32_t max_width = 70;
+    constexpr size_t max_offset = 8;
+    std::vector<uint32_t> source(max_width + max_offset);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint32_t>(i * 0x9e3779b9u);
+    for (int32_t width = 1; width <= max_width; ++width) {
+        for (size_t offset = 0; offset < max_offset; ++offset) {
+            std::vector<uint32_t> out(max_width + 2 * max_offset, 0xeeeeeeee);
+            convert_row(xrgb, source.data() + offset, width, reinterpret_cast<uint8_t*>(out.data() + offset));
+            for (size_t i = 0; i < out.size(); ++i) {
+                const bool inside = i >= offset && i < offset + width;
+                const uint32_t expected = inside ? source[i] | 0xff000000u : 0xeeeeeeeeu;
+                ASSERT_EQ(out[i], expected) << "width " << width << ", offset " << offset << ", pixel " << i;
+            }
+        }
+    }
+}
+
 TEST(PixelConvert, LayoutsThatCannotBeShownAreRefused) {
     EXPECT_FALSE(convertible({8, 8, 32, false, 0xe0, 0x1c, 0x03}));
     EXPECT_FALSE(convertible({24, 32, 32, false, 0, 0, 0}));  // a visual without masks (pseudo-colour)
