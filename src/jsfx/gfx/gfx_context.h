@@ -202,6 +202,8 @@ public:
     HqShapeBuffer hq_recipe_shape;
     // Batches of recent frames with their coverage.
     HqKeptBatches hq_batches;
+    // Where a batch's coverage is copied before it is kept.
+    HqKeptCoverage hq_kept_scratch;
     // Where the anti-aliased built-ins build their shapes, reused call after call.
     HqShapeBuffer hq_shape;
     Bitmap* hq_target = nullptr;
@@ -222,8 +224,10 @@ private:
     // The steps every anti-aliased fill shares: the pending batch is
     // composited unless target and style are its own, then the fill joins it.
     void join_hq_batch(Program& program, Bitmap& target);
-    // Adds the recipe's fills to hq.
+    // Adds the recipe's fills to hq, and then drops the recipe.
     void add_recipe();
+    // Adds the recipe's fills to hq.
+    void build_recipe();
     // A fill joins the recipe, or hq once hq holds part of the batch.
     template <class AddToRecipe, class Build>
     void join_recipe(int32_t width, int32_t height, AddToRecipe&& add_to_recipe, Build&& build);

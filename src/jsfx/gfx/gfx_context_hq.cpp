@@ -56,23 +56,30 @@ void GfxContext::join_recipe(int32_t width, int32_t height, AddToRecipe&& add_to
 }
 
 void GfxContext::add_recipe() {
+    build_recipe();
+    hq_recipe.clear();
+}
+
+void GfxContext::build_recipe() {
     hq_recipe.build(hq_recipe_shape, [this](std::span<const HqContour> shape) {
         hq.hq_add_contours(shape, hq_recipe.width(), hq_recipe.height());
     });
-    hq_recipe.clear();
 }
 
 void GfxContext::flush_hq_batch() {
     if (!hq_recipe.empty()) {
-        const HqKeptCoverage* kept = hq_batches.find(hq_recipe);
+        const std::optional<HqCoverageView> kept = hq_batches.find(hq_recipe);
         if (kept && kept->replayable) {
             hq_recipe.clear();
             hq_composite_kept(*kept, hq_target, hq_color, hq_mode, hq_alpha);
             return;
         }
-        HqKeptCoverage* keep = kept ? nullptr : hq_batches.keep(hq_recipe);
-        add_recipe();
-        if (keep) hq.hq_keep(*keep);
+        build_recipe();
+        if (!kept) {
+            hq.hq_keep(hq_kept_scratch);
+            hq_batches.keep(hq_recipe, hq_kept_scratch);
+        }
+        hq_recipe.clear();
     }
     hq.hq_flush(hq_target, hq_color, hq_mode, hq_alpha);
 }

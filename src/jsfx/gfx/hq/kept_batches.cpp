@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <utility>
 
 namespace jsfx {
 
 namespace {
 
-// Bytes of kept recipes and coverage in all. A frame that draws more distinct
-// batches than this keeps the first of them.
-constexpr size_t max_kept_bytes = size_t{16} << 20;
+// Bytes of kept recipes and coverage in all. A frame that draws more
+// distinct batches than this keeps the first of them.
+constexpr size_t max_kept_bytes = size_t{8} << 20;
 constexpr size_t max_batches = size_t{1} << 14;
+// The store is compacted once dropped batches take more of it than live
+// ones, and more than this.
+constexpr size_t min_compacted_bytes = size_t{64} << 10;
 
 uint64_t mix(uint64_t h, uint64_t v) {
     h ^= v;
@@ -20,11 +22,22 @@ uint64_t mix(uint64_t h, uint64_t v) {
     return h ^ (h >> 29);
 }
 
+template <class T>
+std::span<const T> part(const std::vector<T>& all, size_t first, size_t count) {
+    return std::span<const T>(all).subspan(first, count);
+}
+
 }  // namespace
 
-size_t HqKeptBatches::bytes_of(const Batch& batch) {
-    return batch.items.size() * sizeof(double) + batch.coverage.sums.size() * sizeof(HqKeptCoverage::Sum) +
-           batch.coverage.rows.size() * sizeof(HqKeptCoverage::Row);
+size_t HqKeptBatches::Store::bytes() const {
+    return items.size() * sizeof(double) + rows.size() * sizeof(HqKeptCoverage::Row) +
+           sums.size() * sizeof(HqKeptCoverage::Sum);
+}
+
+void HqKeptBatches::Store::clear() {
+    items.clear();
+    rows.clear();
+    sums.clear();
 }
 
 // Two chains over alternate numbers, so that each waits on half the multiplications.
@@ -42,67 +55,98 @@ uint64_t HqKeptBatches::hash_of(const HqRecipe& recipe) {
     return mix(even, odd);
 }
 
-bool HqKeptBatches::same(const Batch& batch, const HqRecipe& recipe) {
+bool HqKeptBatches::same(const Batch& batch, const HqRecipe& recipe) const {
     const std::span<const double> items = recipe.items();
-    return batch.width == recipe.width() && batch.height == recipe.height() && batch.items.size() == items.size() &&
-           std::memcmp(batch.items.data(), items.data(), items.size_bytes()) == 0;
+    return batch.width == recipe.width() && batch.height == recipe.height() && batch.item_count == items.size() &&
+           std::memcmp(store_.items.data() + batch.first_item, items.data(), items.size_bytes()) == 0;
 }
 
-const HqKeptCoverage* HqKeptBatches::find(const HqRecipe& recipe) {
-    if (table_.empty()) return nullptr;
+std::optional<HqCoverageView> HqKeptBatches::find(const HqRecipe& recipe) {
+    if (table_.empty()) return std::nullopt;
     const uint64_t hash = hash_of(recipe);
     const size_t mask = table_.size() - 1;
     for (size_t at = hash & mask; table_[at] != 0; at = (at + 1) & mask) {
         Batch& batch = batches_[table_[at] - 1];
-        if (batch.hash == hash && same(batch, recipe)) {
-            batch.used = true;
-            return &batch.coverage;
-        }
+        if (batch.hash != hash || !same(batch, recipe)) continue;
+        if (batch.used == 0) batch.used = ++uses_;
+        return HqCoverageView{batch.width, batch.height, batch.replayable,
+                              part(store_.rows, batch.first_row, batch.row_count),
+                              part(store_.sums, batch.first_sum, batch.sum_count)};
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-HqKeptCoverage* HqKeptBatches::keep(const HqRecipe& recipe) {
-    if (live_ >= max_batches || kept_bytes_ >= max_kept_bytes) return nullptr;
-    if (live_ == batches_.size()) batches_.emplace_back();
-    const size_t index = live_++;
-    Batch& batch = batches_[index];
+void HqKeptBatches::keep(const HqRecipe& recipe, const HqKeptCoverage& coverage) {
+    const size_t rows = coverage.replayable ? coverage.rows.size() : 0;
+    const size_t sums = coverage.replayable ? coverage.sums.size() : 0;
+    const size_t bytes = recipe.items().size_bytes() + rows * sizeof(HqKeptCoverage::Row) +
+                         sums * sizeof(HqKeptCoverage::Sum);
+    if (batches_.size() >= max_batches || live_bytes_ + bytes > max_kept_bytes) return;
+    live_bytes_ += bytes;
+    Batch& batch = batches_.emplace_back();
     batch.hash = hash_of(recipe);
     batch.width = recipe.width();
     batch.height = recipe.height();
-    batch.used = true;
-    batch.items.assign(recipe.items().begin(), recipe.items().end());
-    // The coverage is not known yet: counted by its recipe until the next end.
-    kept_bytes_ += recipe.items().size_bytes();
-    if (table_.size() < 2 * live_) {
+    batch.replayable = coverage.replayable;
+    batch.used = ++uses_;
+    batch.first_item = store_.items.size();
+    batch.item_count = recipe.items().size();
+    store_.items.insert(store_.items.end(), recipe.items().begin(), recipe.items().end());
+    batch.first_row = store_.rows.size();
+    batch.row_count = rows;
+    store_.rows.insert(store_.rows.end(), coverage.rows.begin(), coverage.rows.begin() + static_cast<ptrdiff_t>(rows));
+    batch.first_sum = store_.sums.size();
+    batch.sum_count = sums;
+    store_.sums.insert(store_.sums.end(), coverage.sums.begin(), coverage.sums.begin() + static_cast<ptrdiff_t>(sums));
+    if (table_.size() < 2 * batches_.size()) {
         rebuild_table();
     } else {
-        place(index);
+        place(batches_.size() - 1);
     }
-    return &batch.coverage;
 }
 
 void HqKeptBatches::end_frame() {
-    size_t kept = 0;
-    kept_bytes_ = 0;
-    for (size_t i = 0; i < live_; ++i) {
-        if (!batches_[i].used) continue;
-        if (kept != i) std::swap(batches_[kept], batches_[i]);
-        Batch& batch = batches_[kept++];
-        batch.used = false;
-        kept_bytes_ += bytes_of(batch);
+    const size_t before = batches_.size();
+    std::erase_if(batches_, [](const Batch& b) { return b.used == 0; });
+    live_bytes_ = 0;
+    for (const Batch& b : batches_) {
+        live_bytes_ += b.item_count * sizeof(double) + b.row_count * sizeof(HqKeptCoverage::Row) +
+                       b.sum_count * sizeof(HqKeptCoverage::Sum);
     }
-    if (kept == live_) return;
-    live_ = kept;
+    const size_t dropped_bytes = store_.bytes() - live_bytes_;
+    if (dropped_bytes > live_bytes_ && dropped_bytes > min_compacted_bytes) {
+        compact();
+    } else if (batches_.size() != before) {
+        rebuild_table();
+    }
+    for (Batch& b : batches_) b.used = 0;
+    uses_ = 0;
+}
+
+void HqKeptBatches::compact() {
+    std::sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) { return a.used < b.used; });
+    spare_.clear();
+    for (Batch& b : batches_) {
+        const auto move = [](auto& to, const auto& from, size_t& first, size_t count) {
+            const size_t at = to.size();
+            to.insert(to.end(), from.begin() + static_cast<ptrdiff_t>(first),
+                      from.begin() + static_cast<ptrdiff_t>(first + count));
+            first = at;
+        };
+        move(spare_.items, store_.items, b.first_item, b.item_count);
+        move(spare_.rows, store_.rows, b.first_row, b.row_count);
+        move(spare_.sums, store_.sums, b.first_sum, b.sum_count);
+    }
+    std::swap(store_, spare_);
     rebuild_table();
 }
 
 void HqKeptBatches::rebuild_table() {
     size_t size = 64;
-    while (size < 2 * live_) size *= 2;
+    while (size < 2 * batches_.size()) size *= 2;
     if (table_.size() < size) table_.resize(size);
     std::fill(table_.begin(), table_.end(), 0u);
-    for (size_t i = 0; i < live_; ++i) place(i);
+    for (size_t i = 0; i < batches_.size(); ++i) place(i);
 }
 
 void HqKeptBatches::place(size_t index) {

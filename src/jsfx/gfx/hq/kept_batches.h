@@ -5,7 +5,12 @@
 // composites kept coverage instead of walking every edge again; colour,
 // opacity and what lies beneath may differ from one frame to the next. A
 // batch is known by its recipe: its bitmap size and its fills' numbers.
+//
+// The recipes and coverage of all batches lie in three long arrays, in the
+// order the last frame drew the batches, so that a frame reads them from
+// end to end rather than from as many places as it draws batches.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,40 +21,55 @@ namespace jsfx {
 
 class HqKeptBatches {
 public:
-    // The coverage kept for this batch, or null.
-    const HqKeptCoverage* find(const HqRecipe& recipe);
-    // Where to keep the coverage of a batch find() did not know; null when
-    // the kept batches are at their limit. Valid until the next call.
-    HqKeptCoverage* keep(const HqRecipe& recipe);
+    // The coverage kept for this batch, if any.
+    std::optional<HqCoverageView> find(const HqRecipe& recipe);
+    // Keeps the coverage of a batch find() did not know, unless the kept
+    // batches are at their limit.
+    void keep(const HqRecipe& recipe, const HqKeptCoverage& coverage);
     // Drops the batches no frame looked up or kept since the previous end.
     void end_frame();
 
-    size_t batch_count() const { return live_; }
+    size_t batch_count() const { return batches_.size(); }
 
 private:
     struct Batch {
         uint64_t hash = 0;
         int32_t width = 0;
         int32_t height = 0;
-        bool used = false;
+        bool replayable = true;
+        // When the last frame looked the batch up or kept it: 0 not yet in
+        // this frame, else the order of its first use.
+        uint32_t used = 0;
+        size_t first_item = 0, item_count = 0;
+        size_t first_row = 0, row_count = 0;
+        size_t first_sum = 0, sum_count = 0;
+    };
+    struct Store {
         std::vector<double> items;
-        HqKeptCoverage coverage;
+        std::vector<HqKeptCoverage::Row> rows;
+        std::vector<HqKeptCoverage::Sum> sums;
+        size_t bytes() const;
+        void clear();
     };
     static uint64_t hash_of(const HqRecipe& recipe);
-    static size_t bytes_of(const Batch& batch);
-    static bool same(const Batch& batch, const HqRecipe& recipe);
-    // Rebuilds the table of places for batches 0..live_ - 1.
+    bool same(const Batch& batch, const HqRecipe& recipe) const;
+    // Copies the live batches into the spare store in the order of their
+    // use, which then becomes the store.
+    void compact();
+    // Rebuilds the table of places for all batches.
     void rebuild_table();
     void place(size_t index);
 
-    // Batches 0..live_ - 1 are kept; those past them are dropped ones whose
-    // storage serves the next batches kept.
     std::vector<Batch> batches_;
-    size_t live_ = 0;
+    Store store_;
+    // Storage for compact(), kept so that it allocates nothing.
+    Store spare_;
     // Open addressing by hash: 0 an empty place, else a batch's index + 1.
     std::vector<uint32_t> table_;
-    // Bytes of the kept batches' recipes and coverage, against the limit.
-    size_t kept_bytes_ = 0;
+    // Uses in this frame so far.
+    uint32_t uses_ = 0;
+    // Bytes of the live batches in the store, against the limit.
+    size_t live_bytes_ = 0;
 };
 
 }  // namespace jsfx

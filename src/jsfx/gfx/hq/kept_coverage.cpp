@@ -57,7 +57,7 @@ void HqAccumulator::hq_keep(HqKeptCoverage& kept) const {
 namespace {
 
 template <class Row>
-void replay_row(const HqKeptCoverage& kept, const HqKeptCoverage::Row& kept_row, Row& row) {
+void replay_row(const HqCoverageView& kept, const HqKeptCoverage::Row& kept_row, Row& row) {
     const HqKeptCoverage::Sum* sum = kept.sums.data() + kept_row.first_sum;
     for (const HqKeptCoverage::Sum* end = sum + kept_row.sum_count; sum != end; ++sum) row.cell(sum->x, sum->sum);
     row.finish(kept_row.end);
@@ -65,7 +65,7 @@ void replay_row(const HqKeptCoverage& kept, const HqKeptCoverage::Row& kept_row,
 
 }  // namespace
 
-void hq_composite_kept(const HqKeptCoverage& kept, Bitmap* bitmap, uint32_t colour, int32_t mode, float alpha) {
+void hq_composite_kept(const HqCoverageView& kept, Bitmap* bitmap, uint32_t colour, int32_t mode, float alpha) {
     if (!(bitmap && bitmap->width() == kept.width && bitmap->height() == kept.height && bitmap->bits() && alpha > 0))
         return;
     alpha = std::min(alpha, 1.0f);

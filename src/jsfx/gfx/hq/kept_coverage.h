@@ -5,6 +5,7 @@
 // blends the same pixels as the shapes it was kept from, without their
 // edges.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace jsfx {
@@ -39,8 +40,18 @@ struct HqKeptCoverage {
     }
 };
 
+// Kept coverage wherever it lies: the rows' first_sum count from the
+// first of `sums`.
+struct HqCoverageView {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool replayable = true;
+    std::span<const HqKeptCoverage::Row> rows;
+    std::span<const HqKeptCoverage::Sum> sums;
+};
+
 // Composites kept coverage as HqAccumulator::hq_flush composites its own,
 // and draws nothing where that flush would draw nothing.
-void hq_composite_kept(const HqKeptCoverage& kept, Bitmap* bitmap, uint32_t colour, int32_t mode, float alpha);
+void hq_composite_kept(const HqCoverageView& kept, Bitmap* bitmap, uint32_t colour, int32_t mode, float alpha);
 
 }  // namespace jsfx
