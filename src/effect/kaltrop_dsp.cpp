@@ -471,17 +471,38 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     double* out0 = io.out0 + from;
     double* out1 = io.out1 + from;
     double last0 = 0, last1 = 0;
+    // The output stage goes a display block at a time: only the first frame
+    // of a stretch may open a display block and only its last may close one.
     // One loop with the output gain and one without, instead of a test per frame.
-    const auto output = [&](auto scale_output) {
-        run_stage<OutputState>(p, 0, n, [&](OutputState& s, int32_t i) {
-            p.look_ahead_output<false>(s, frames[i], last0, last1);
+    const auto output = [&](auto scale_output) __attribute__((always_inline)) {
+        OutputState s;
+        OutputState::copy(p, s);
+        double in_mid = 0, out_mid = 0;
+        const auto emit = [&](int32_t i) __attribute__((always_inline)) {
+            p.delayed_output<false>(s, frames[i], last0, last1, in_mid, out_mid);
             if constexpr (scale_output) {
                 last0 *= p.og;
                 last1 *= p.og;
             }
             out0[i] = last0;
             out1[i] = last1;
-        });
+        };
+        for (int32_t i = 0; i < n;) {
+            // bfill and blk are whole numbers, so the count is exact.
+            const auto stretch = static_cast<int32_t>(std::min<double>(n - i, std::max(1.0, p.blk - s.bfill)));
+            emit(i);
+            p.open_or_widen_display<false>(s, in_mid, out_mid);
+            for (int32_t k = i + 1; k < i + stretch; ++k) {
+                emit(k);
+                p.widen_display(s, in_mid, out_mid);
+            }
+            s.xm = in_mid;
+            s.ym = out_mid;
+            s.bfill += stretch;
+            if (s.bfill >= p.blk) p.close_display_block<false>(s);
+            i += stretch;
+        }
+        OutputState::copy(s, p);
     };
     if (p.scale_output_)
         output(std::true_type{});
@@ -740,16 +761,9 @@ template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::look_ahead_output(S& s, const Frame& f, double& out0,
                                                                       double& out1) {
     using St = Store<Exact>;
-    exchange_look_ahead<Exact>(s, f);
-    const double delayed0 = s.x0;
-    const double delayed1 = scalar(s.x1);
-    double left = delayed0;
-    double right = delayed1;
-    if (!Exact || std::fabs(f.total) >= 1e-5) {
-        left = St::any(left * f.factor);
-        right = St::any(right * f.factor);
-    }
-    capture_display<Exact>(s, St::any((delayed0 + delayed1) / 2), St::any((left + right) / 2));
+    double left, right, in_mid, out_mid;
+    delayed_output<Exact>(s, f, left, right, in_mid, out_mid);
+    capture_display<Exact>(s, in_mid, out_mid);
     // The fast forms apply the output gain in their own output loop.
     if (Exact && scale_output_) {
         left = St::any(left * og);
@@ -757,6 +771,25 @@ template <bool Exact, class S>
     }
     out0 = left;
     out1 = right;
+}
+
+// The delayed input times the gain factor, and the mid values of both.
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::delayed_output(S& s, const Frame& f, double& left,
+                                                                   double& right, double& in_mid,
+                                                                   double& out_mid) {
+    using St = Store<Exact>;
+    exchange_look_ahead<Exact>(s, f);
+    const double delayed0 = s.x0;
+    const double delayed1 = scalar(s.x1);
+    left = delayed0;
+    right = delayed1;
+    if (!Exact || std::fabs(f.total) >= 1e-5) {
+        left = St::any(left * f.factor);
+        right = St::any(right * f.factor);
+    }
+    in_mid = St::any((delayed0 + delayed1) / 2);
+    out_mid = St::any((left + right) / 2);
 }
 
 // Look-ahead delay: the samples that leave it now, then this frame's in
@@ -797,25 +830,40 @@ template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::capture_display(S& s, double in_mid, double out_mid) {
     s.xm = in_mid;
     s.ym = out_mid;
+    open_or_widen_display<Exact>(s, in_mid, out_mid);
+    s.bfill = Store<Exact>::any(s.bfill + 1);
+    if (s.bfill >= blk) [[unlikely]]
+        close_display_block<Exact>(s);
+}
+
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::open_or_widen_display(S& s, double in_mid,
+                                                                          double out_mid) const {
     if (Exact ? !truth(s.bfill) : s.bfill == 0) {
         s.imn = s.imx = in_mid;
         s.omn = s.omx = out_mid;
     } else {
-        s.imn = min(s.imn, in_mid);
-        s.imx = max(s.imx, in_mid);
-        s.omn = min(s.omn, out_mid);
-        s.omx = max(s.omx, out_mid);
+        widen_display(s, in_mid, out_mid);
     }
-    s.bfill = Store<Exact>::any(s.bfill + 1);
-    if (s.bfill >= blk) [[unlikely]] {
-        s.rb = script::mod(bc, ring_n);
-        store_shared(cell(*this, wi_mx + s.rb), s.imx);
-        store_shared(cell(*this, wi_mn + s.rb), s.imn);
-        store_shared(cell(*this, wo_mx + s.rb), s.omx);
-        store_shared(cell(*this, wo_mn + s.rb), s.omn);
-        store_shared(bc, Store<Exact>::any(bc + 1));
-        s.bfill = 0;
-    }
+}
+
+template <class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::widen_display(S& s, double in_mid, double out_mid) const {
+    s.imn = min(s.imn, in_mid);
+    s.imx = max(s.imx, in_mid);
+    s.omn = min(s.omn, out_mid);
+    s.omx = max(s.omx, out_mid);
+}
+
+template <bool Exact, class S>
+void Kaltrop_Program::close_display_block(S& s) {
+    s.rb = script::mod(bc, ring_n);
+    store_shared(cell(*this, wi_mx + s.rb), s.imx);
+    store_shared(cell(*this, wi_mn + s.rb), s.imn);
+    store_shared(cell(*this, wo_mx + s.rb), s.omx);
+    store_shared(cell(*this, wo_mn + s.rb), s.omn);
+    store_shared(bc, Store<Exact>::any(bc + 1));
+    s.bfill = 0;
 }
 
 }  // namespace jsfx

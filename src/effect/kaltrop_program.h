@@ -299,7 +299,15 @@ private:
     template <bool Exact, class S>
     void exchange_look_ahead(S& s, const Frame& f);
     template <bool Exact, class S>
+    void delayed_output(S& s, const Frame& f, double& left, double& right, double& in_mid, double& out_mid);
+    template <bool Exact, class S>
     void capture_display(S& s, double in_mid, double out_mid);
+    template <bool Exact, class S>
+    void open_or_widen_display(S& s, double in_mid, double out_mid) const;
+    template <class S>
+    void widen_display(S& s, double in_mid, double out_mid) const;
+    template <bool Exact, class S>
+    void close_display_block(S& s);
 
     static constexpr double no_key = std::numeric_limits<double>::quiet_NaN();  // matches nothing
     FastFrames fast_frames_ = nullptr;  // this block's fast form, null when only the exact form may run
