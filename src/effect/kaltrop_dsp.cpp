@@ -11,7 +11,10 @@
 //   that their calls overlap; each stage keeps its part of the state in
 //   registers for the run;
 // - Sustain mode's gain is decided without the slow follower's logarithm
-//   when a cheap bound of it already puts the gain at a limit;
+//   when a cheap bound of it already puts the gain at a limit; likewise, in
+//   Scale mode below Release Scale x1, the frames of a run in which nothing
+//   rose take no level in dB once a bound puts them so far below the hit's
+//   peak that the gain stays at its constant;
 // - the C library's logarithm and exponential are called without their
 //   error-reporting wrappers;
 // - the mode and the attack switch are fixed per block (one compiled form
@@ -100,6 +103,35 @@ double level_db_floor(double level) {
     const double y = level + level_offset;
     return static_cast<double>(std::bit_cast<int64_t>(y)) * db_per_bit - db_of_bias;
 }
+
+// The floor above lies at most 0.5184 dB (log2(m) - (m - 1) at m = 1/ln 2,
+// in dB) and the roundings below the value; this much above the floor lies
+// above the value, the roundings of the sum included, by at least 0.01 dB.
+constexpr double level_db_span = 0.53;
+
+// A level at or below which level_db_floor(level) + level_db_span, computed
+// as there, lies below `db`; -1 when there is none. That bound grows with the
+// level, rounding and all, so the test at the returned level covers every
+// level below it.
+double level_below(double db) {
+    const auto below = [db](double level) { return level_db_floor(level) + level_db_span < db; };
+    const double bits = (db - level_db_span + db_of_bias) / db_per_bit;
+    if (!(bits > 0)) return -1;
+    const double highest = static_cast<double>(std::bit_cast<int64_t>(range_high));
+    double level = std::bit_cast<double>(static_cast<int64_t>(std::min(bits, highest))) - level_offset;
+    while (level > 0 && !below(level)) level -= level * 0x1p-30;
+    return level > 0 ? level : -1;
+}
+
+// Below this level a boost fades out, reaching 0 at fade_floor_db.
+constexpr double fade_level = 3e-5;
+constexpr double fade_floor_db = 110;
+const double fade_floor_level = level_below(-fade_floor_db);
+
+// A level in dB below every bound the gain computer tests (finite, so that
+// products with it stay finite): it stands for a level whose exact value no
+// result of its frame depends on.
+constexpr double beyond_floor_db = -1e300;
 
 // The value, kept out of the compiler's pairing of the two channels into one
 // vector register: the output path uses them one by one, and the pairs cost
@@ -232,6 +264,7 @@ void Kaltrop_Program::prepare_sample_path() {
     sustain_limit_ = sustain_gain_ < 0 ? fast_boost_db : 60;
     sustain_clamp_ = sustain_gain_ < 0 ? fast_boost_db : -60;
     scale_neutral_ = kr == 1;
+    scale_floor_ = gain_mode_ == kaltrop::scale_release && kr < 1;
     body_neutral_ = sus == 0 && kd == 1;
     tail_decay_ = -zone_db * (kd - 1);
     scale_lift_ = 1 - kr;
@@ -303,6 +336,11 @@ bool Kaltrop_Program::sustain_clamped(double env_db, double slow, double& gain) 
 // `copy` takes the part from the program or gives it back.
 struct Kaltrop_Program::DetectState {
     double e, hc, es2, hc2, sl, mxl, jump, armed, pk, t0, ns, ea, v;
+    // The fast forms' own: a frame of the run raised the attack envelope (as
+    // every rise of the fast follower does) or took an onset. Without, the
+    // fast follower falls or holds through the run, the attack envelope is
+    // the fast follower and the hit's peak stays.
+    bool stirred;
     template <class From, class To>
     [[gnu::always_inline]] static void copy(const From& from, To& to) {
         to.e = from.e, to.hc = from.hc, to.es2 = from.es2, to.hc2 = from.hc2, to.sl = from.sl;
@@ -314,7 +352,7 @@ struct Kaltrop_Program::DetectState {
 struct Kaltrop_Program::LevelState {
     double e_db, dd, dr, at;
     LevelDb e_log_, es2_log_, ea_log_;
-    double pk_key_, pk_log_;
+    double pk_key_, pk_log_, pk_quiet_;
     template <class From, class To>
     [[gnu::always_inline]] static void copy(const From& from, To& to) {
         to.e_db = from.e_db, to.dd = from.dd, to.dr = from.dr, to.at = from.at;
@@ -323,7 +361,7 @@ struct Kaltrop_Program::LevelState {
         to.e_log_.level = scalar(from.e_log_.level), to.e_log_.db = scalar(from.e_log_.db);
         to.es2_log_.level = scalar(from.es2_log_.level), to.es2_log_.db = scalar(from.es2_log_.db);
         to.ea_log_.level = scalar(from.ea_log_.level), to.ea_log_.db = scalar(from.ea_log_.db);
-        to.pk_key_ = from.pk_key_, to.pk_log_ = from.pk_log_;
+        to.pk_key_ = from.pk_key_, to.pk_log_ = from.pk_log_, to.pk_quiet_ = from.pk_quiet_;
     }
 };
 
@@ -431,6 +469,7 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     const int32_t length = std::min(fast_run, io.length - from);
     DetectState d;
     DetectState::copy(p, d);
+    d.stirred = false;
     // Locals, so that the frames' stores cannot make the compiler read them again.
     const double* in0 = io.in0 + from;
     const double* in1 = io.in1 + from;
@@ -457,8 +496,26 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
         detect(std::false_type{});
     DetectState::copy(d, p);
     const int32_t last = n - 1;
-    run_stage<LevelState>(p, Neutral ? std::max(last, 0) : 0, n,
-                          [&](LevelState& s, int32_t i) { p.level_gains<false, Mode, Punch>(s, frames[i]); });
+    {
+        LevelState s;
+        LevelState::copy(p, s);
+        Stretch quiet{n, n};  // frames that take no level in dB
+        if constexpr (Mode == kaltrop::scale_release && !Neutral) {
+            if (p.scale_floor_ && !d.stirred && last > 0) {
+                p.peak_db<false>(s, frames[0].peak);
+                quiet = beyond_scale_floor(frames, last, s.pk_quiet_);
+            }
+        }
+        int32_t i = Neutral ? std::max(last, 0) : 0;
+        for (; i < quiet.from; ++i) p.level_gains<false, Mode, Punch>(s, frames[i]);
+        for (; i < quiet.to; ++i) {
+            Frame& f = frames[i];
+            f.env_db = f.drop = f.tail_drop = beyond_floor_db;
+            f.punch_db = 0;
+        }
+        for (; i < n; ++i) p.level_gains<false, Mode, Punch>(s, frames[i]);
+        LevelState::copy(s, p);
+    }
     run_stage<CurveState>(p, 0, n, [&](CurveState& s, int32_t i) {
         if (!Neutral || i == last) {
             p.gain_curve<false, Mode>(s, frames[i]);
@@ -580,11 +637,14 @@ template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::follow_envelopes(S& s, Frame& f) const {
     f.env = follow<Exact>(f.level, s.e, s.hc, hold, rel_f);
     f.slow = follow<Exact>(f.level, s.es2, s.hc2, hold, rel_s);
-    // It rises only while the level does.
-    if (f.env >= s.ea) [[unlikely]]
+    // It rises only while the level does. It never lies above the fast
+    // follower, so every rise of that takes this branch too.
+    if (f.env >= s.ea) [[unlikely]] {
         f.attack_env = Store<Exact>::any(s.ea + (f.env - s.ea) * c_att);
-    else
+        if constexpr (!Exact) s.stirred = true;
+    } else {
         f.attack_env = f.env;
+    }
     s.ea = f.attack_env;
 }
 
@@ -604,6 +664,7 @@ template <bool Exact, class S>
         s.pk = f.env;
         s.t0 = s.ns;
         s.armed = 0;
+        if constexpr (!Exact) s.stirred = true;
         store_shared(cell(*this, hit_b + script::mod(hit_w, hit_n)), flush(std::floor((s.ns + la) / blk)));
         store_shared(hit_w, St::any(hit_w + 1));
     }
@@ -658,14 +719,49 @@ template <bool Exact, bool Punch, class S>
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::depth_below_peak(S& s, Frame& f) const {
     using St = Store<Exact>;
-    if (f.peak != s.pk_key_) [[unlikely]] {
-        s.pk_key_ = f.peak;
-        s.pk_log_ = limits_of<Exact>(*this).to_db * fast_log(f.peak);
-    }
+    peak_db<Exact>(s, f.peak);
     f.drop = St::any(min(0, f.env_db - s.pk_log_));
     s.dd = f.drop;
     f.tail_drop = St::any(min(0, limits_of<Exact>(*this).zone + f.drop));
     s.dr = f.tail_drop;
+}
+
+// The hit's peak in dB, kept with the peak: it changes only at onsets. With
+// it the level at or below which a frame lies beyond Scale mode's floor.
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::peak_db(S& s, double peak) const {
+    if (peak != s.pk_key_) [[unlikely]] {
+        s.pk_key_ = peak;
+        s.pk_log_ = limits_of<Exact>(*this).to_db * fast_log(peak);
+        s.pk_quiet_ = level_below(s.pk_log_ - (fast_zone_db + fast_floor_db));
+    }
+}
+
+// Scale mode below Release Scale x1, far enough below the hit's peak: the
+// gain computer gives min(boost, depth (1 - kr)) whatever the level's exact
+// value. In a run that nothing stirred (see DetectState) the frames before
+// the last (whose e_db, dd and dr stay) that lie at or below `quiet` (the
+// hit's pk_quiet_) and whose other results need no level in dB either form
+// one stretch, which then takes none.
+// A level at or below pk_quiet_ has env_db <= level_db_floor + span - 0.01
+// < pk_log - (zone + depth) - 0.01 before rounding; rounded, drop <= -(zone
+// + depth) and tail_drop <= -depth, so min(-tail_drop, depth) is depth, as
+// with beyond_floor_db, and shape_body takes its branch below the body for
+// both. The punch is 0 (the attack envelope is the level). The fade reads
+// env_db only below fade_level; at or below fade_floor_level its factor is
+// 0, as with beyond_floor_db.
+Kaltrop_Program::Stretch Kaltrop_Program::beyond_scale_floor(const Frame* frames, int32_t last, double quiet) {
+    // The fast follower does not rise in the run: the frames at or below a
+    // level follow those above it.
+    const auto first_at_or_below = [&](int32_t begin, double level) {
+        return static_cast<int32_t>(
+            std::partition_point(frames + begin, frames + last, [level](const Frame& f) { return !(f.env <= level); }) -
+            frames);
+    };
+    if (quiet < fade_level) return {first_at_or_below(0, std::min(quiet, fade_floor_level)), last};
+    const int32_t from = first_at_or_below(0, quiet);
+    const auto loud = [](const Frame& f) { return f.env >= fade_level; };
+    return {from, static_cast<int32_t>(std::partition_point(frames + from, frames + last, loud) - frames)};
 }
 
 // Release modes Scale and Time (Sustain mode's gain is already taken).
@@ -725,7 +821,7 @@ template <bool Exact, class S>
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::smooth_gain(S& s, Frame& f, double gain) const {
     using St = Store<Exact>;
-    if (f.env < 3e-5 && gain > 0) gain = St::any(gain * max(0, (f.env_db + 110) / 20));
+    if (f.env < fade_level && gain > 0) gain = St::any(gain * max(0, (f.env_db + fade_floor_db) / 20));
     s.g = gain;
     const double smoothed = s.gs;
     s.gs = St::small(smoothed + (gain - smoothed) * (std::fabs(gain) >= std::fabs(smoothed) ? g_slow : g_fast));
