@@ -12,9 +12,9 @@
 //   registers for the run;
 // - Sustain mode's gain is decided without the slow follower's logarithm
 //   when a cheap bound of it already puts the gain at a limit; likewise, in
-//   Scale mode below Release Scale x1, the frames of a run in which nothing
-//   rose take no level in dB once a bound puts them so far below the hit's
-//   peak that the gain stays at its constant;
+//   Scale mode, the frames of a run in which nothing rose take no level in
+//   dB once a bound puts them so far below the hit's peak that the gain
+//   stays at its constant;
 // - the C library's logarithm and exponential are called without their
 //   error-reporting wrappers;
 // - the mode and the attack switch are fixed per block (one compiled form
@@ -264,13 +264,18 @@ void Kaltrop_Program::prepare_sample_path() {
     sustain_limit_ = sustain_gain_ < 0 ? fast_boost_db : 60;
     sustain_clamp_ = sustain_gain_ < 0 ? fast_boost_db : -60;
     scale_neutral_ = kr == 1;
-    scale_floor_ = gain_mode_ == kaltrop::scale_release && kr < 1;
     body_neutral_ = sus == 0 && kd == 1;
     tail_decay_ = -zone_db * (kd - 1);
     scale_lift_ = 1 - kr;
     scale_cut_ = kr - 1;
     decay_slope_ = kd - 1;
     look_ahead_ = to_int(la);
+    scale_floor_ = gain_mode_ == kaltrop::scale_release;
+    const double floor_key[] = {kr, sus, kd, zone_db};
+    if (scale_floor_ && !std::equal(std::begin(floor_key), std::end(floor_key), std::begin(scale_floor_key_))) {
+        std::copy(std::begin(floor_key), std::end(floor_key), std::begin(scale_floor_key_));
+        find_scale_floor();
+    }
     if (db_ln != cached_db_ln_ || ln10_20 != cached_ln10_20_) {
         cached_db_ln_ = db_ln;
         cached_ln10_20_ = ln10_20;
@@ -352,7 +357,7 @@ struct Kaltrop_Program::DetectState {
 struct Kaltrop_Program::LevelState {
     double e_db, dd, dr, at;
     LevelDb e_log_, es2_log_, ea_log_;
-    double pk_key_, pk_log_, pk_quiet_;
+    double pk_key_, pk_log_;
     template <class From, class To>
     [[gnu::always_inline]] static void copy(const From& from, To& to) {
         to.e_db = from.e_db, to.dd = from.dd, to.dr = from.dr, to.at = from.at;
@@ -361,7 +366,7 @@ struct Kaltrop_Program::LevelState {
         to.e_log_.level = scalar(from.e_log_.level), to.e_log_.db = scalar(from.e_log_.db);
         to.es2_log_.level = scalar(from.es2_log_.level), to.es2_log_.db = scalar(from.es2_log_.db);
         to.ea_log_.level = scalar(from.ea_log_.level), to.ea_log_.db = scalar(from.ea_log_.db);
-        to.pk_key_ = from.pk_key_, to.pk_log_ = from.pk_log_, to.pk_quiet_ = from.pk_quiet_;
+        to.pk_key_ = from.pk_key_, to.pk_log_ = from.pk_log_;
     }
 };
 
@@ -499,19 +504,23 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     {
         LevelState s;
         LevelState::copy(p, s);
-        Stretch quiet{n, n};  // frames that take no level in dB
+        QuietStretches quiet{{{n, n}, {n, n}}};  // frames that take no level in dB
         if constexpr (Mode == kaltrop::scale_release && !Neutral) {
             if (p.scale_floor_ && !d.stirred && last > 0) {
+                const int side = frames[0].t0 >= 0 ? 1 : 0;
                 p.peak_db<false>(s, frames[0].peak);
-                quiet = beyond_scale_floor(frames, last, s.pk_quiet_);
+                quiet = beyond_scale_floor(frames, last, level_below(s.pk_log_ + p.scale_floor_drop_[side]),
+                                           p.scale_floor_fades_[side]);
             }
         }
         int32_t i = Neutral ? std::max(last, 0) : 0;
-        for (; i < quiet.from; ++i) p.level_gains<false, Mode, Punch>(s, frames[i]);
-        for (; i < quiet.to; ++i) {
-            Frame& f = frames[i];
-            f.env_db = f.drop = f.tail_drop = beyond_floor_db;
-            f.punch_db = 0;
+        for (const Stretch& stretch : quiet) {
+            for (; i < stretch.from; ++i) p.level_gains<false, Mode, Punch>(s, frames[i]);
+            for (; i < stretch.to; ++i) {
+                Frame& f = frames[i];
+                f.env_db = f.drop = f.tail_drop = beyond_floor_db;
+                f.punch_db = 0;
+            }
         }
         for (; i < n; ++i) p.level_gains<false, Mode, Punch>(s, frames[i]);
         LevelState::copy(s, p);
@@ -726,31 +735,76 @@ template <bool Exact, class S>
     s.dr = f.tail_drop;
 }
 
-// The hit's peak in dB, kept with the peak: it changes only at onsets. With
-// it the level at or below which a frame lies beyond Scale mode's floor.
+// The hit's peak in dB, kept with the peak: it changes only at onsets.
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::peak_db(S& s, double peak) const {
     if (peak != s.pk_key_) [[unlikely]] {
         s.pk_key_ = peak;
         s.pk_log_ = limits_of<Exact>(*this).to_db * fast_log(peak);
-        s.pk_quiet_ = level_below(s.pk_log_ - (fast_zone_db + fast_floor_db));
     }
 }
 
-// Scale mode below Release Scale x1, far enough below the hit's peak: the
-// gain computer gives min(boost, depth (1 - kr)) whatever the level's exact
-// value. In a run that nothing stirred (see DetectState) the frames before
-// the last (whose e_db, dd and dr stay) that lie at or below `quiet` (the
-// hit's pk_quiet_) and whose other results need no level in dB either form
-// one stretch, which then takes none.
-// A level at or below pk_quiet_ has env_db <= level_db_floor + span - 0.01
-// < pk_log - (zone + depth) - 0.01 before rounding; rounded, drop <= -(zone
-// + depth) and tail_drop <= -depth, so min(-tail_drop, depth) is depth, as
-// with beyond_floor_db, and shape_body takes its branch below the body for
-// both. The punch is 0 (the attack envelope is the level). The fade reads
-// env_db only below fade_level; at or below fade_floor_level its factor is
-// 0, as with beyond_floor_db.
-Kaltrop_Program::Stretch Kaltrop_Program::beyond_scale_floor(const Frame* frames, int32_t last, double quiet) {
+// Scale mode's gain computer and body shaping, as a fast form runs them,
+// for a depth `drop` below the hit's peak below the body (drop <= -zone_db),
+// before a hit was seen (t0 < 0) or after.
+double Kaltrop_Program::scale_tail_gain(double drop, double t0) const {
+    Frame f{};
+    f.drop = drop;
+    f.tail_drop = min(0, fast_zone_db + drop);
+    f.t0 = t0;
+    CurveState s{};
+    double gain;
+    release_gain<false, kaltrop::scale_release>(s, f, gain);
+    shape_body<false>(s, f, gain);
+    return gain;
+}
+
+// Far enough below the hit's peak, Scale mode's gain is a constant: with
+// kr < 1 once min(-tail_drop, depth) reaches depth or the boost (the
+// body's lift included) reaches its limit, with kr > 1 once the cut does,
+// at kr = 1 below the body. Each step from the drop to that gain (the
+// minimum with 0, the products and sums, rounded, the limits) grows or
+// falls with the drop, so once the steps give the constant at a drop T,
+// they give it at every drop below T: T is found by bisection on the steps
+// themselves.
+void Kaltrop_Program::find_scale_floor() {
+    constexpr double deepest = -1e6;  // no drop below the peak lies deeper
+    for (int side = 0; side < 2; ++side) {
+        const double t0 = side == 1 ? 0 : -1;
+        const double far = scale_tail_gain(beyond_floor_db, t0);
+        const auto flat = [&](double drop) {
+            return std::bit_cast<uint64_t>(scale_tail_gain(drop, t0)) == std::bit_cast<uint64_t>(far);
+        };
+        double low = deepest, high = -fast_zone_db;
+        if (flat(high)) {
+            low = high;
+        } else if (!flat(low)) {
+            low = -std::numeric_limits<double>::infinity();
+        } else {
+            for (int step = 0; step < 64 && high - low > 1e-9; ++step) {
+                const double middle = low + (high - low) / 2;
+                (flat(middle) ? low : high) = middle;
+            }
+        }
+        scale_floor_drop_[side] = low;
+        scale_floor_fades_[side] = far > 0;
+    }
+}
+
+// In a run that nothing stirred (see DetectState) the frames before the last
+// (whose e_db, dd and dr stay) that lie at or below `quiet` and whose other
+// results need no level in dB form up to two stretches (above and below the
+// fade of a boost), which then take none.
+// `quiet` is level_below(pk_log + T) for the drop T of find_scale_floor: a
+// level at or below it has env_db <= level_db_floor + span - 0.01 < pk_log +
+// T - 0.01 before rounding, so drop <= T once rounded, where the gain is the
+// constant that beyond_floor_db gives too, and shape_body takes its branch
+// below the body for both. The punch is 0 (the attack envelope is the
+// level). The fade of a positive constant reads env_db only below
+// fade_level; at or below fade_floor_level its factor is 0, as with
+// beyond_floor_db.
+Kaltrop_Program::QuietStretches Kaltrop_Program::beyond_scale_floor(const Frame* frames, int32_t last,
+                                                                    double quiet, bool fades) {
     // The fast follower does not rise in the run: the frames at or below a
     // level follow those above it.
     const auto first_at_or_below = [&](int32_t begin, double level) {
@@ -758,10 +812,14 @@ Kaltrop_Program::Stretch Kaltrop_Program::beyond_scale_floor(const Frame* frames
             std::partition_point(frames + begin, frames + last, [level](const Frame& f) { return !(f.env <= level); }) -
             frames);
     };
-    if (quiet < fade_level) return {first_at_or_below(0, std::min(quiet, fade_floor_level)), last};
-    const int32_t from = first_at_or_below(0, quiet);
-    const auto loud = [](const Frame& f) { return f.env >= fade_level; };
-    return {from, static_cast<int32_t>(std::partition_point(frames + from, frames + last, loud) - frames)};
+    if (!fades) return {{{first_at_or_below(0, quiet), last}, {last, last}}};
+    Stretch loud{0, 0};
+    if (quiet >= fade_level) {
+        loud.from = first_at_or_below(0, quiet);
+        const auto above_fade = [](const Frame& f) { return f.env >= fade_level; };
+        loud.to = static_cast<int32_t>(std::partition_point(frames + loud.from, frames + last, above_fade) - frames);
+    }
+    return {{loud, {first_at_or_below(loud.to, std::min(quiet, fade_floor_level)), last}}};
 }
 
 // Release modes Scale and Time (Sustain mode's gain is already taken).

@@ -1,6 +1,7 @@
 #pragma once
 // The compiled envelope shaper: every script variable is a double member,
 // every script section one virtual operation of jsfx::Program.
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -295,7 +296,10 @@ private:
     struct Stretch {
         int32_t from, to;
     };
-    static Stretch beyond_scale_floor(const Frame* frames, int32_t last, double quiet);
+    using QuietStretches = std::array<Stretch, 2>;
+    static QuietStretches beyond_scale_floor(const Frame* frames, int32_t last, double quiet, bool fades);
+    double scale_tail_gain(double drop, double t0) const;
+    void find_scale_floor();
     template <bool Exact, int Mode, class S>
     void release_gain(S& s, const Frame& f, double& gain) const;
     template <bool Exact, class S>
@@ -329,7 +333,13 @@ private:
     double sustain_limit_ = 0;     // 24 for amt > 0, 60 for amt < 0
     double sustain_clamp_ = 0;     // the gain at that limit: 24 or -60
     bool scale_neutral_ = false;   // kr is 1: Scale mode's gain is 0
-    bool scale_floor_ = false;     // Scale mode with kr < 1, see beyond_scale_floor()
+    bool scale_floor_ = false;     // Scale mode, see find_scale_floor()
+    // Per side (before a hit was seen, after): the drop below the hit's peak
+    // at and below which Scale mode's gain is a constant, and whether that
+    // constant is a boost, which fades at low levels.
+    double scale_floor_drop_[2] = {};
+    bool scale_floor_fades_[2] = {};
+    double scale_floor_key_[4] = {no_key, no_key, no_key, no_key};  // the kr, sus, kd and zone_db they hold for
     bool body_neutral_ = false;    // sus is 0 and kd is 1: body shaping changes no gain
     double tail_decay_ = 0;        // the Decay term below the body: -zone_db * (kd - 1)
     double scale_lift_ = 0;        // 1 - kr
@@ -338,7 +348,6 @@ private:
     int32_t look_ahead_ = 0;       // la as the fast forms count it
     LevelDb e_log_{no_key, 0}, es2_log_{no_key, 0}, ea_log_{no_key, 0};
     double pk_key_ = no_key, pk_log_ = 0;  // pk and db_ln * ln(pk)
-    double pk_quiet_ = -1;                 // see beyond_scale_floor()
     double gl_gg_ = no_key, gl_value_ = 1;  // gg and gl = exp(gg * ln10_20)
     double cached_db_ln_ = no_key, cached_ln10_20_ = no_key;  // the constants the values above used
 };

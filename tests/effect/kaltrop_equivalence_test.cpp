@@ -107,12 +107,15 @@ std::vector<KaltropSettings> all_settings() {
         {"Time3000Decay3Attack100", 2, 100, 3, 0, 0, 1, 3000, 0, 0, 0},
         {"Time15Sustain12InputMinus24", 2, 0, 1, 12, 0, 1, 15, 0, 0, -24},
         {"Sustain0Decay0.5", 0, 0, 0.5, 0, 0, 1, 300, 0, 0, 0},
-        // Release Scale above x1 without a body lift: the tail's gain reaches
-        // its constant exactly at zone + depth below the peak, and boosts
-        // fade out at low levels.
+        // Scale mode's tail gain reaches its constant at a depth below the
+        // peak that the slope and the body's terms set: the boost or the cut
+        // at its limit, with or without the body's lift, or no slope at all;
+        // boosts fade out at low levels.
         {"Scale2Attack50", 1, 50, 1, 0, 0, 2, 300, 0, 0, 0},
         {"Scale1.25Decay2", 1, 0, 2, 0, 0, 1.25, 300, 0, 0, 0},
         {"Scale3SustainMinus12", 1, 0, 1, -12, 0, 3, 300, 0, 0, 0},
+        {"Scale0.7Sustain9", 1, 0, 1, 9, 0, 0.7, 300, 0, 0, 0},
+        {"Scale1Sustain6Attack30", 1, 30, 1, 6, 0, 1, 300, 0, 0, 0},
     };
     s.insert(s.end(), std::begin(more), std::end(more));
     return s;
@@ -157,15 +160,22 @@ TEST_P(KaltropEquivalence, FastSampleSectionEqualsThePlainOne) {
     }
 }
 
-// A full-scale hit, then bursts 70 and 80 dB below it, too quiet for an
-// onset: their rises come far below the hit's peak, where Scale mode's
-// tail gain no longer depends on the level, and the attack envelope still
-// climbs after the last of them.
+// Before any hit, a burst too quiet for an onset fading into silence; then
+// a full-scale hit and bursts 70 and 80 dB below it, too quiet for an onset
+// too: their rises come far below the hit's peak, where Scale mode's tail
+// gain no longer depends on the level, and the attack envelope still climbs
+// after the last of them.
 TEST(KaltropEquivalenceQuiet, BurstsFarBelowTheHitsPeakAgree) {
-    StereoSignal in = test::drum_loop(48000, 0.75, 99);
-    for (size_t i = 12000; i < in.size(); ++i) {
-        in.left[i] *= 1e-3;
-        in.right[i] *= 1e-3;
+    StereoSignal in = test::drum_loop(48000, 0.25, 5);
+    for (size_t i = 0; i < in.size(); ++i) {
+        in.left[i] *= 1e-5;
+        in.right[i] *= 1e-5;
+    }
+    const StereoSignal hits = test::drum_loop(48000, 0.75, 99);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const double scale = i < 12000 ? 1 : 1e-3;
+        in.left.push_back(hits.left[i] * scale);
+        in.right.push_back(hits.right[i] * scale);
     }
     for (const KaltropSettings& settings : all_settings()) {
         for (size_t block : {64, 256, 700}) {
