@@ -768,7 +768,7 @@ double Kaltrop_Program::scale_tail_gain(double drop, double t0) const {
 // they give it at every drop below T: T is found by bisection on the steps
 // themselves.
 void Kaltrop_Program::find_scale_floor() {
-    constexpr double deepest = -1e6;  // no drop below the peak lies deeper
+    constexpr double deepest = -1e6;  // the search's lower end, deeper than any drop below a peak
     for (int side = 0; side < 2; ++side) {
         const double t0 = side == 1 ? 0 : -1;
         const double far = scale_tail_gain(beyond_floor_db, t0);
