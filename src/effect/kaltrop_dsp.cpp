@@ -11,7 +11,10 @@
 //   that their calls overlap; each stage keeps its part of the state in
 //   registers for the run;
 // - Sustain mode's gain is decided without the slow follower's logarithm
-//   when a cheap bound of it already puts the gain at a limit;
+//   when a cheap bound of it already puts the gain at a limit; likewise, in
+//   Scale mode, the frames of a run in which nothing rose take no level in
+//   dB once a bound puts them so far below the hit's peak that the gain
+//   stays at its constant;
 // - the C library's logarithm and exponential are called without their
 //   error-reporting wrappers;
 // - the mode and the attack switch are fixed per block (one compiled form
@@ -100,6 +103,35 @@ double level_db_floor(double level) {
     const double y = level + level_offset;
     return static_cast<double>(std::bit_cast<int64_t>(y)) * db_per_bit - db_of_bias;
 }
+
+// The floor above lies at most 0.5184 dB (log2(m) - (m - 1) at m = 1/ln 2,
+// in dB) and the roundings below the value; this much above the floor lies
+// above the value, the roundings of the sum included, by at least 0.01 dB.
+constexpr double level_db_span = 0.53;
+
+// A level at or below which level_db_floor(level) + level_db_span, computed
+// as there, lies below `db`; -1 when there is none. That bound grows with the
+// level, rounding and all, so the test at the returned level covers every
+// level below it.
+double level_below(double db) {
+    const auto below = [db](double level) { return level_db_floor(level) + level_db_span < db; };
+    const double bits = (db - level_db_span + db_of_bias) / db_per_bit;
+    if (!(bits > 0)) return -1;
+    const double highest = static_cast<double>(std::bit_cast<int64_t>(range_high));
+    double level = std::bit_cast<double>(static_cast<int64_t>(std::min(bits, highest))) - level_offset;
+    while (level > 0 && !below(level)) level -= level * 0x1p-30;
+    return level > 0 ? level : -1;
+}
+
+// Below this level a boost fades out, reaching 0 at fade_floor_db.
+constexpr double fade_level = 3e-5;
+constexpr double fade_floor_db = 110;
+const double fade_floor_level = level_below(-fade_floor_db);
+
+// A level in dB below every bound the gain computer tests (finite, so that
+// products with it stay finite): it stands for a level whose exact value no
+// result of its frame depends on.
+constexpr double beyond_floor_db = -1e300;
 
 // The value, kept out of the compiler's pairing of the two channels into one
 // vector register: the output path uses them one by one, and the pairs cost
@@ -238,6 +270,12 @@ void Kaltrop_Program::prepare_sample_path() {
     scale_cut_ = kr - 1;
     decay_slope_ = kd - 1;
     look_ahead_ = to_int(la);
+    scale_floor_ = gain_mode_ == kaltrop::scale_release;
+    const double floor_key[] = {kr, sus, kd, zone_db};
+    if (scale_floor_ && !std::equal(std::begin(floor_key), std::end(floor_key), std::begin(scale_floor_key_))) {
+        std::copy(std::begin(floor_key), std::end(floor_key), std::begin(scale_floor_key_));
+        find_scale_floor();
+    }
     if (db_ln != cached_db_ln_ || ln10_20 != cached_ln10_20_) {
         cached_db_ln_ = db_ln;
         cached_ln10_20_ = ln10_20;
@@ -303,6 +341,11 @@ bool Kaltrop_Program::sustain_clamped(double env_db, double slow, double& gain) 
 // `copy` takes the part from the program or gives it back.
 struct Kaltrop_Program::DetectState {
     double e, hc, es2, hc2, sl, mxl, jump, armed, pk, t0, ns, ea, v;
+    // The fast forms' own: a frame of the run raised the attack envelope (as
+    // every rise of the fast follower does) or took an onset. Without, the
+    // fast follower falls or holds through the run, the attack envelope is
+    // the fast follower and the hit's peak stays.
+    bool stirred;
     template <class From, class To>
     [[gnu::always_inline]] static void copy(const From& from, To& to) {
         to.e = from.e, to.hc = from.hc, to.es2 = from.es2, to.hc2 = from.hc2, to.sl = from.sl;
@@ -431,6 +474,7 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     const int32_t length = std::min(fast_run, io.length - from);
     DetectState d;
     DetectState::copy(p, d);
+    d.stirred = false;
     // Locals, so that the frames' stores cannot make the compiler read them again.
     const double* in0 = io.in0 + from;
     const double* in1 = io.in1 + from;
@@ -457,8 +501,30 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
         detect(std::false_type{});
     DetectState::copy(d, p);
     const int32_t last = n - 1;
-    run_stage<LevelState>(p, Neutral ? std::max(last, 0) : 0, n,
-                          [&](LevelState& s, int32_t i) { p.level_gains<false, Mode, Punch>(s, frames[i]); });
+    {
+        LevelState s;
+        LevelState::copy(p, s);
+        QuietStretches quiet{{{n, n}, {n, n}}};  // frames that take no level in dB
+        if constexpr (Mode == kaltrop::scale_release && !Neutral) {
+            if (p.scale_floor_ && !d.stirred && last > 0) {
+                const int side = frames[0].t0 >= 0 ? 1 : 0;
+                p.peak_db<false>(s, frames[0].peak);
+                quiet = beyond_scale_floor(frames, last, level_below(s.pk_log_ + p.scale_floor_drop_[side]),
+                                           p.scale_floor_fades_[side]);
+            }
+        }
+        int32_t i = Neutral ? std::max(last, 0) : 0;
+        for (const Stretch& stretch : quiet) {
+            for (; i < stretch.from; ++i) p.level_gains<false, Mode, Punch>(s, frames[i]);
+            for (; i < stretch.to; ++i) {
+                Frame& f = frames[i];
+                f.env_db = f.drop = f.tail_drop = beyond_floor_db;
+                f.punch_db = 0;
+            }
+        }
+        for (; i < n; ++i) p.level_gains<false, Mode, Punch>(s, frames[i]);
+        LevelState::copy(s, p);
+    }
     run_stage<CurveState>(p, 0, n, [&](CurveState& s, int32_t i) {
         if (!Neutral || i == last) {
             p.gain_curve<false, Mode>(s, frames[i]);
@@ -471,17 +537,38 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     double* out0 = io.out0 + from;
     double* out1 = io.out1 + from;
     double last0 = 0, last1 = 0;
+    // The output stage goes a display block at a time: only the first frame
+    // of a stretch may open a display block and only its last may close one.
     // One loop with the output gain and one without, instead of a test per frame.
-    const auto output = [&](auto scale_output) {
-        run_stage<OutputState>(p, 0, n, [&](OutputState& s, int32_t i) {
-            p.look_ahead_output<false>(s, frames[i], last0, last1);
+    const auto output = [&](auto scale_output) __attribute__((always_inline)) {
+        OutputState s;
+        OutputState::copy(p, s);
+        double in_mid = 0, out_mid = 0;
+        const auto emit = [&](int32_t i) __attribute__((always_inline)) {
+            p.delayed_output<false>(s, frames[i], last0, last1, in_mid, out_mid);
             if constexpr (scale_output) {
                 last0 *= p.og;
                 last1 *= p.og;
             }
             out0[i] = last0;
             out1[i] = last1;
-        });
+        };
+        for (int32_t i = 0; i < n;) {
+            // bfill and blk are whole numbers, so the count is exact.
+            const auto stretch = static_cast<int32_t>(std::min<double>(n - i, std::max(1.0, p.blk - s.bfill)));
+            emit(i);
+            p.open_or_widen_display<false>(s, in_mid, out_mid);
+            for (int32_t k = i + 1; k < i + stretch; ++k) {
+                emit(k);
+                p.widen_display(s, in_mid, out_mid);
+            }
+            s.xm = in_mid;
+            s.ym = out_mid;
+            s.bfill += stretch;
+            if (s.bfill >= p.blk) p.close_display_block<false>(s);
+            i += stretch;
+        }
+        OutputState::copy(s, p);
     };
     if (p.scale_output_)
         output(std::true_type{});
@@ -559,11 +646,14 @@ template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::follow_envelopes(S& s, Frame& f) const {
     f.env = follow<Exact>(f.level, s.e, s.hc, hold, rel_f);
     f.slow = follow<Exact>(f.level, s.es2, s.hc2, hold, rel_s);
-    // It rises only while the level does.
-    if (f.env >= s.ea) [[unlikely]]
+    // It rises only while the level does. It never lies above the fast
+    // follower, so every rise of that takes this branch too.
+    if (f.env >= s.ea) [[unlikely]] {
         f.attack_env = Store<Exact>::any(s.ea + (f.env - s.ea) * c_att);
-    else
+        if constexpr (!Exact) s.stirred = true;
+    } else {
         f.attack_env = f.env;
+    }
     s.ea = f.attack_env;
 }
 
@@ -583,6 +673,7 @@ template <bool Exact, class S>
         s.pk = f.env;
         s.t0 = s.ns;
         s.armed = 0;
+        if constexpr (!Exact) s.stirred = true;
         store_shared(cell(*this, hit_b + script::mod(hit_w, hit_n)), flush(std::floor((s.ns + la) / blk)));
         store_shared(hit_w, St::any(hit_w + 1));
     }
@@ -637,14 +728,98 @@ template <bool Exact, bool Punch, class S>
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::depth_below_peak(S& s, Frame& f) const {
     using St = Store<Exact>;
-    if (f.peak != s.pk_key_) [[unlikely]] {
-        s.pk_key_ = f.peak;
-        s.pk_log_ = limits_of<Exact>(*this).to_db * fast_log(f.peak);
-    }
+    peak_db<Exact>(s, f.peak);
     f.drop = St::any(min(0, f.env_db - s.pk_log_));
     s.dd = f.drop;
     f.tail_drop = St::any(min(0, limits_of<Exact>(*this).zone + f.drop));
     s.dr = f.tail_drop;
+}
+
+// The hit's peak in dB, kept with the peak: it changes only at onsets.
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::peak_db(S& s, double peak) const {
+    if (peak != s.pk_key_) [[unlikely]] {
+        s.pk_key_ = peak;
+        s.pk_log_ = limits_of<Exact>(*this).to_db * fast_log(peak);
+    }
+}
+
+// Scale mode's gain computer and body shaping, as a fast form runs them,
+// for a depth `drop` below the hit's peak below the body (drop <= -zone_db),
+// before a hit was seen (t0 < 0) or after.
+double Kaltrop_Program::scale_tail_gain(double drop, double t0) const {
+    Frame f{};
+    f.drop = drop;
+    f.tail_drop = min(0, fast_zone_db + drop);
+    f.t0 = t0;
+    CurveState s{};
+    double gain;
+    release_gain<false, kaltrop::scale_release>(s, f, gain);
+    shape_body<false>(s, f, gain);
+    return gain;
+}
+
+// Far enough below the hit's peak, Scale mode's gain is a constant: with
+// kr < 1 once min(-tail_drop, depth) reaches depth or the boost (the
+// body's lift included) reaches its limit, with kr > 1 once the cut does,
+// at kr = 1 below the body. Each step from the drop to that gain (the
+// minimum with 0, the products and sums, rounded, the limits) grows or
+// falls with the drop, so once the steps give the constant at a drop T,
+// they give it at every drop below T: T is found by bisection on the steps
+// themselves.
+void Kaltrop_Program::find_scale_floor() {
+    constexpr double deepest = -1e6;  // the search's lower end, deeper than any drop below a peak
+    for (int side = 0; side < 2; ++side) {
+        const double t0 = side == 1 ? 0 : -1;
+        const double far = scale_tail_gain(beyond_floor_db, t0);
+        const auto flat = [&](double drop) {
+            return std::bit_cast<uint64_t>(scale_tail_gain(drop, t0)) == std::bit_cast<uint64_t>(far);
+        };
+        double low = deepest, high = -fast_zone_db;
+        if (flat(high)) {
+            low = high;
+        } else if (!flat(low)) {
+            low = -std::numeric_limits<double>::infinity();
+        } else {
+            for (int step = 0; step < 64 && high - low > 1e-9; ++step) {
+                const double middle = low + (high - low) / 2;
+                (flat(middle) ? low : high) = middle;
+            }
+        }
+        scale_floor_drop_[side] = low;
+        scale_floor_fades_[side] = far > 0;
+    }
+}
+
+// In a run that nothing stirred (see DetectState) the frames before the last
+// (whose e_db, dd and dr stay) that lie at or below `quiet` and whose other
+// results need no level in dB form up to two stretches (above and below the
+// fade of a boost), which then take none.
+// `quiet` is level_below(pk_log + T) for the drop T of find_scale_floor: a
+// level at or below it has env_db <= level_db_floor + span - 0.01 < pk_log +
+// T - 0.01 before rounding, so drop <= T once rounded, where the gain is the
+// constant that beyond_floor_db gives too, and shape_body takes its branch
+// below the body for both. The punch is 0 (the attack envelope is the
+// level). The fade of a positive constant reads env_db only below
+// fade_level; at or below fade_floor_level its factor is 0, as with
+// beyond_floor_db.
+Kaltrop_Program::QuietStretches Kaltrop_Program::beyond_scale_floor(const Frame* frames, int32_t last,
+                                                                    double quiet, bool fades) {
+    // The fast follower does not rise in the run: the frames at or below a
+    // level follow those above it.
+    const auto first_at_or_below = [&](int32_t begin, double level) {
+        return static_cast<int32_t>(
+            std::partition_point(frames + begin, frames + last, [level](const Frame& f) { return !(f.env <= level); }) -
+            frames);
+    };
+    if (!fades) return {{{first_at_or_below(0, quiet), last}, {last, last}}};
+    Stretch loud{0, 0};
+    if (quiet >= fade_level) {
+        loud.from = first_at_or_below(0, quiet);
+        const auto above_fade = [](const Frame& f) { return f.env >= fade_level; };
+        loud.to = static_cast<int32_t>(std::partition_point(frames + loud.from, frames + last, above_fade) - frames);
+    }
+    return {{loud, {first_at_or_below(loud.to, std::min(quiet, fade_floor_level)), last}}};
 }
 
 // Release modes Scale and Time (Sustain mode's gain is already taken).
@@ -704,7 +879,7 @@ template <bool Exact, class S>
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::smooth_gain(S& s, Frame& f, double gain) const {
     using St = Store<Exact>;
-    if (f.env < 3e-5 && gain > 0) gain = St::any(gain * max(0, (f.env_db + 110) / 20));
+    if (f.env < fade_level && gain > 0) gain = St::any(gain * max(0, (f.env_db + fade_floor_db) / 20));
     s.g = gain;
     const double smoothed = s.gs;
     s.gs = St::small(smoothed + (gain - smoothed) * (std::fabs(gain) >= std::fabs(smoothed) ? g_slow : g_fast));
@@ -740,16 +915,9 @@ template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::look_ahead_output(S& s, const Frame& f, double& out0,
                                                                       double& out1) {
     using St = Store<Exact>;
-    exchange_look_ahead<Exact>(s, f);
-    const double delayed0 = s.x0;
-    const double delayed1 = scalar(s.x1);
-    double left = delayed0;
-    double right = delayed1;
-    if (!Exact || std::fabs(f.total) >= 1e-5) {
-        left = St::any(left * f.factor);
-        right = St::any(right * f.factor);
-    }
-    capture_display<Exact>(s, St::any((delayed0 + delayed1) / 2), St::any((left + right) / 2));
+    double left, right, in_mid, out_mid;
+    delayed_output<Exact>(s, f, left, right, in_mid, out_mid);
+    capture_display<Exact>(s, in_mid, out_mid);
     // The fast forms apply the output gain in their own output loop.
     if (Exact && scale_output_) {
         left = St::any(left * og);
@@ -757,6 +925,25 @@ template <bool Exact, class S>
     }
     out0 = left;
     out1 = right;
+}
+
+// The delayed input times the gain factor, and the mid values of both.
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::delayed_output(S& s, const Frame& f, double& left,
+                                                                   double& right, double& in_mid,
+                                                                   double& out_mid) {
+    using St = Store<Exact>;
+    exchange_look_ahead<Exact>(s, f);
+    const double delayed0 = s.x0;
+    const double delayed1 = scalar(s.x1);
+    left = delayed0;
+    right = delayed1;
+    if (!Exact || std::fabs(f.total) >= 1e-5) {
+        left = St::any(left * f.factor);
+        right = St::any(right * f.factor);
+    }
+    in_mid = St::any((delayed0 + delayed1) / 2);
+    out_mid = St::any((left + right) / 2);
 }
 
 // Look-ahead delay: the samples that leave it now, then this frame's in
@@ -797,25 +984,40 @@ template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::capture_display(S& s, double in_mid, double out_mid) {
     s.xm = in_mid;
     s.ym = out_mid;
+    open_or_widen_display<Exact>(s, in_mid, out_mid);
+    s.bfill = Store<Exact>::any(s.bfill + 1);
+    if (s.bfill >= blk) [[unlikely]]
+        close_display_block<Exact>(s);
+}
+
+template <bool Exact, class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::open_or_widen_display(S& s, double in_mid,
+                                                                          double out_mid) const {
     if (Exact ? !truth(s.bfill) : s.bfill == 0) {
         s.imn = s.imx = in_mid;
         s.omn = s.omx = out_mid;
     } else {
-        s.imn = min(s.imn, in_mid);
-        s.imx = max(s.imx, in_mid);
-        s.omn = min(s.omn, out_mid);
-        s.omx = max(s.omx, out_mid);
+        widen_display(s, in_mid, out_mid);
     }
-    s.bfill = Store<Exact>::any(s.bfill + 1);
-    if (s.bfill >= blk) [[unlikely]] {
-        s.rb = script::mod(bc, ring_n);
-        store_shared(cell(*this, wi_mx + s.rb), s.imx);
-        store_shared(cell(*this, wi_mn + s.rb), s.imn);
-        store_shared(cell(*this, wo_mx + s.rb), s.omx);
-        store_shared(cell(*this, wo_mn + s.rb), s.omn);
-        store_shared(bc, Store<Exact>::any(bc + 1));
-        s.bfill = 0;
-    }
+}
+
+template <class S>
+[[gnu::always_inline]] inline void Kaltrop_Program::widen_display(S& s, double in_mid, double out_mid) const {
+    s.imn = min(s.imn, in_mid);
+    s.imx = max(s.imx, in_mid);
+    s.omn = min(s.omn, out_mid);
+    s.omx = max(s.omx, out_mid);
+}
+
+template <bool Exact, class S>
+void Kaltrop_Program::close_display_block(S& s) {
+    s.rb = script::mod(bc, ring_n);
+    store_shared(cell(*this, wi_mx + s.rb), s.imx);
+    store_shared(cell(*this, wi_mn + s.rb), s.imn);
+    store_shared(cell(*this, wo_mx + s.rb), s.omx);
+    store_shared(cell(*this, wo_mn + s.rb), s.omn);
+    store_shared(bc, Store<Exact>::any(bc + 1));
+    s.bfill = 0;
 }
 
 }  // namespace jsfx

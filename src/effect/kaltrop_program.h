@@ -1,6 +1,7 @@
 #pragma once
 // The compiled envelope shaper: every script variable is a double member,
 // every script section one virtual operation of jsfx::Program.
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -290,6 +291,15 @@ private:
     void attack_punch(S& s, Frame& f) const;
     template <bool Exact, class S>
     void depth_below_peak(S& s, Frame& f) const;
+    template <bool Exact, class S>
+    void peak_db(S& s, double peak) const;
+    struct Stretch {
+        int32_t from, to;
+    };
+    using QuietStretches = std::array<Stretch, 2>;
+    static QuietStretches beyond_scale_floor(const Frame* frames, int32_t last, double quiet, bool fades);
+    double scale_tail_gain(double drop, double t0) const;
+    void find_scale_floor();
     template <bool Exact, int Mode, class S>
     void release_gain(S& s, const Frame& f, double& gain) const;
     template <bool Exact, class S>
@@ -299,7 +309,15 @@ private:
     template <bool Exact, class S>
     void exchange_look_ahead(S& s, const Frame& f);
     template <bool Exact, class S>
+    void delayed_output(S& s, const Frame& f, double& left, double& right, double& in_mid, double& out_mid);
+    template <bool Exact, class S>
     void capture_display(S& s, double in_mid, double out_mid);
+    template <bool Exact, class S>
+    void open_or_widen_display(S& s, double in_mid, double out_mid) const;
+    template <class S>
+    void widen_display(S& s, double in_mid, double out_mid) const;
+    template <bool Exact, class S>
+    void close_display_block(S& s);
 
     static constexpr double no_key = std::numeric_limits<double>::quiet_NaN();  // matches nothing
     FastFrames fast_frames_ = nullptr;  // this block's fast form, null when only the exact form may run
@@ -315,6 +333,13 @@ private:
     double sustain_limit_ = 0;     // 24 for amt > 0, 60 for amt < 0
     double sustain_clamp_ = 0;     // the gain at that limit: 24 or -60
     bool scale_neutral_ = false;   // kr is 1: Scale mode's gain is 0
+    bool scale_floor_ = false;     // Scale mode, see find_scale_floor()
+    // Per side (before a hit was seen, after): the drop below the hit's peak
+    // at and below which Scale mode's gain is a constant, and whether that
+    // constant is a boost, which fades at low levels.
+    double scale_floor_drop_[2] = {};
+    bool scale_floor_fades_[2] = {};
+    double scale_floor_key_[4] = {no_key, no_key, no_key, no_key};  // the kr, sus, kd and zone_db they hold for
     bool body_neutral_ = false;    // sus is 0 and kd is 1: body shaping changes no gain
     double tail_decay_ = 0;        // the Decay term below the body: -zone_db * (kd - 1)
     double scale_lift_ = 0;        // 1 - kr

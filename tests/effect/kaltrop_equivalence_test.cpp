@@ -20,10 +20,13 @@ using test::StereoSignal;
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
-// Two programs side by side, driven the way the program host drives one.
+// Two programs side by side, driven the way the program host drives one:
+// the optimised one frame by frame or through its block loop, which runs
+// its fast forms over many frames at once.
 class Pair {
 public:
-    explicit Pair(double rate, double denormal_offset) : offset_(denormal_offset) {
+    Pair(double rate, double denormal_offset, bool block_loop = false)
+        : offset_(denormal_offset), block_loop_(block_loop) {
         for (Kaltrop_Program* p : {&fast_, &plain_}) {
             p->srate = rate;
             p->samplesblock = 512;
@@ -47,6 +50,7 @@ public:
     std::string block(const StereoSignal& in, size_t pos, size_t length) {
         fast_.on_block();
         plain_.on_block();
+        if (block_loop_) return block_loop(in, pos, length);
         for (size_t i = pos; i < pos + length; ++i) {
             // Without the offset the samples go in as they are (-0 included).
             fast_.spl[0] = plain_.spl[0] = offset_ == 0 ? in.left[i] : in.left[i] + offset_;
@@ -60,6 +64,22 @@ public:
     }
 
 private:
+    std::string block_loop(const StereoSignal& in, size_t pos, size_t length) {
+        out_left_.assign(length, 0.0);
+        out_right_.assign(length, 0.0);
+        // The block loop adds the offset itself; -0 leaves every sample as it is.
+        fast_.run_frames({in.left.data() + pos, in.right.data() + pos, out_left_.data(), out_right_.data(),
+                          static_cast<int32_t>(length), offset_ == 0 ? -0.0 : offset_});
+        for (size_t i = 0; i < length; ++i) {
+            plain_.spl[0] = offset_ == 0 ? in.left[pos + i] : in.left[pos + i] + offset_;
+            plain_.spl[1] = offset_ == 0 ? in.right[pos + i] : in.right[pos + i] + offset_;
+            test::reference_sample(plain_);
+            if (!same_bits(out_left_[i], plain_.spl[0]) || !same_bits(out_right_[i], plain_.spl[1]))
+                return "output of frame " + std::to_string(pos + i);
+        }
+        return compare_state(pos + length);
+    }
+
     std::string compare_state(size_t at) {
         for (const kaltrop::VariableRow& row : kaltrop::variable_table)
             if (!same_bits(fast_.*row.member, plain_.*row.member))
@@ -74,6 +94,8 @@ private:
 
     Kaltrop_Program fast_, plain_;
     double offset_;
+    bool block_loop_;
+    std::vector<double> out_left_, out_right_;
 };
 
 std::vector<KaltropSettings> all_settings() {
@@ -85,6 +107,15 @@ std::vector<KaltropSettings> all_settings() {
         {"Time3000Decay3Attack100", 2, 100, 3, 0, 0, 1, 3000, 0, 0, 0},
         {"Time15Sustain12InputMinus24", 2, 0, 1, 12, 0, 1, 15, 0, 0, -24},
         {"Sustain0Decay0.5", 0, 0, 0.5, 0, 0, 1, 300, 0, 0, 0},
+        // Scale mode's tail gain reaches its constant at a depth below the
+        // peak that the slope and the body's terms set: the boost or the cut
+        // at its limit, with or without the body's lift, or no slope at all;
+        // boosts fade out at low levels.
+        {"Scale2Attack50", 1, 50, 1, 0, 0, 2, 300, 0, 0, 0},
+        {"Scale1.25Decay2", 1, 0, 2, 0, 0, 1.25, 300, 0, 0, 0},
+        {"Scale3SustainMinus12", 1, 0, 1, -12, 0, 3, 300, 0, 0, 0},
+        {"Scale0.7Sustain9", 1, 0, 1, 9, 0, 0.7, 300, 0, 0, 0},
+        {"Scale1Sustain6Attack30", 1, 30, 1, 6, 0, 1, 300, 0, 0, 0},
     };
     s.insert(s.end(), std::begin(more), std::end(more));
     return s;
@@ -93,6 +124,7 @@ std::vector<KaltropSettings> all_settings() {
 struct EquivalenceCase {
     double rate;
     double offset;
+    bool block_loop = false;
 };
 
 class KaltropEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
@@ -108,7 +140,7 @@ TEST_P(KaltropEquivalence, FastSampleSectionEqualsThePlainOne) {
     };
     for (size_t k = 0; k < settings.size(); ++k) {
         SCOPED_TRACE(settings[k].name);
-        Pair pair(c.rate, c.offset);
+        Pair pair(c.rate, c.offset, c.block_loop);
         pair.apply(settings[k]);
         std::string difference;
         size_t pos = 0;
@@ -125,6 +157,36 @@ TEST_P(KaltropEquivalence, FastSampleSectionEqualsThePlainOne) {
             pos += length;
         }
         EXPECT_EQ(difference, "");
+    }
+}
+
+// Before any hit, a burst too quiet for an onset fading into silence; then
+// a full-scale hit and bursts 70 and 80 dB below it, too quiet for an onset
+// too: their rises come far below the hit's peak, where Scale mode's tail
+// gain no longer depends on the level, and the attack envelope still climbs
+// after the last of them.
+TEST(KaltropEquivalenceQuiet, BurstsFarBelowTheHitsPeakAgree) {
+    StereoSignal in = test::drum_loop(48000, 0.25, 5);
+    for (size_t i = 0; i < in.size(); ++i) {
+        in.left[i] *= 1e-5;
+        in.right[i] *= 1e-5;
+    }
+    const StereoSignal hits = test::drum_loop(48000, 0.75, 99);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const double scale = i < 12000 ? 1 : 1e-3;
+        in.left.push_back(hits.left[i] * scale);
+        in.right.push_back(hits.right[i] * scale);
+    }
+    for (const KaltropSettings& settings : all_settings()) {
+        for (size_t block : {64, 256, 700}) {
+            SCOPED_TRACE(testing::Message() << settings.name << ", blocks of " << block);
+            Pair pair(48000, 1e-16, true);
+            pair.apply(settings);
+            std::string difference;
+            for (size_t pos = 0; pos < in.size() && difference.empty(); pos += block)
+                difference = pair.block(in, pos, std::min(block, in.size() - pos));
+            EXPECT_EQ(difference, "");
+        }
     }
 }
 
@@ -155,15 +217,18 @@ TEST(KaltropEquivalenceUnusual, FramesAndBlocksOutsideTheFastFormsAgree) {
             }
         }
         for (size_t k = 0; k < settings.size(); ++k) {
-            SCOPED_TRACE(testing::Message() << settings[k].name << ", offset " << offset);
-            Pair pair(48000, offset);
-            pair.apply(settings[k]);
-            std::string difference;
-            for (size_t pos = 0; pos < in.size() && difference.empty(); pos += 300) {
-                if (pos == 300 * 80) pair.apply(settings[(k + 1) % settings.size()]);
-                difference = pair.block(in, pos, std::min<size_t>(300, in.size() - pos));
+            for (bool block_loop : {false, true}) {
+                SCOPED_TRACE(testing::Message() << settings[k].name << ", offset " << offset
+                                                << (block_loop ? ", block loop" : ""));
+                Pair pair(48000, offset, block_loop);
+                pair.apply(settings[k]);
+                std::string difference;
+                for (size_t pos = 0; pos < in.size() && difference.empty(); pos += 300) {
+                    if (pos == 300 * 80) pair.apply(settings[(k + 1) % settings.size()]);
+                    difference = pair.block(in, pos, std::min<size_t>(300, in.size() - pos));
+                }
+                EXPECT_EQ(difference, "");
             }
-            EXPECT_EQ(difference, "");
         }
     }
 }
@@ -171,10 +236,13 @@ TEST(KaltropEquivalenceUnusual, FramesAndBlocksOutsideTheFastFormsAgree) {
 INSTANTIATE_TEST_SUITE_P(Rates, KaltropEquivalence,
                          ::testing::Values(EquivalenceCase{44100, 1e-16}, EquivalenceCase{48000, 1e-16},
                                            EquivalenceCase{96000, 1e-16}, EquivalenceCase{192000, 1e-16},
-                                           EquivalenceCase{768000, 1e-16}, EquivalenceCase{48000, 0}),
+                                           EquivalenceCase{768000, 1e-16}, EquivalenceCase{48000, 0},
+                                           EquivalenceCase{44100, 1e-16, true}, EquivalenceCase{48000, 1e-16, true},
+                                           EquivalenceCase{192000, 1e-16, true}, EquivalenceCase{48000, 0, true}),
                          [](const auto& info) {
                              return std::to_string(static_cast<int>(info.param.rate)) +
-                                    (info.param.offset == 0 ? "NoOffset" : "");
+                                    (info.param.offset == 0 ? "NoOffset" : "") +
+                                    (info.param.block_loop ? "BlockLoop" : "");
                          });
 
 }  // namespace
