@@ -157,5 +157,25 @@ TEST(GfxContextHqTest, FramesKeepOnlyTheBatchesTheyDraw) {
               2 * one_frame);
 }
 
+// A still scene kept over many frames while a moving one is kept and
+// dropped in each: the store is compacted, stays bounded, and what it moved
+// still composites as the strokes do.
+TEST(GfxContextHqTest, CompactedStoreStillCompositesAsTheStrokes) {
+    double phase = 0;
+    // The moving one first, so that compacting moves the still one's batches.
+    const Scene moving_and_still{"a moving envelope and a still one", [&phase](Program& p) {
+                                     gfx_lines_values(p, envelope(phase), 1);
+                                     gfx_lines_values(p, envelope(0), 1);
+                                     phase += 0.37;
+                                 }};
+    constexpr int frames = 80;
+    const FrameRun again(moving_and_still, 0, std::vector<FrameRun::Frame>(frames, {0.7, 0xff000000}));
+    const HqKeptBatches& kept = again.gfx.hq_batches;
+    EXPECT_LE(kept.stored_bytes(), 2 * kept.live_bytes() + (size_t{64} << 10));
+    phase -= 0.37;  // the last frame once more, from nothing kept
+    const FrameRun fresh(moving_and_still, 0, {{0.7, 0xff000000}});
+    EXPECT_EQ(again.pixels(), fresh.pixels());
+}
+
 }  // namespace
 }  // namespace jsfx

@@ -30,6 +30,9 @@ public:
     void end_frame();
 
     size_t batch_count() const { return batches_.size(); }
+    // Bytes the store holds, dropped batches included, and those of the live ones.
+    size_t stored_bytes() const { return store_.bytes(); }
+    size_t live_bytes() const { return live_bytes_; }
 
 private:
     struct Batch {
