@@ -378,14 +378,6 @@ struct Kaltrop_Program::CurveState {
     }
 };
 
-struct Kaltrop_Program::GainState {
-    double gl, gl_gg_, gl_value_;
-    template <class From, class To>
-    [[gnu::always_inline]] static void copy(const From& from, To& to) {
-        to.gl = from.gl, to.gl_gg_ = from.gl_gg_, to.gl_value_ = from.gl_value_;
-    }
-};
-
 struct Kaltrop_Program::OutputState {
     int32_t dpos;  // a whole number below the delay lines' length in the fast forms
     double x0, x1, xm, ym, rb, bfill, imn, imx, omn, omx;
@@ -533,7 +525,7 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
             p.smooth_gain<false>(s, frames[i], 0.0);
         }
     });
-    run_stage<GainState>(p, 0, n, [&](GainState& s, int32_t i) { p.apply_gain<false>(s, frames[i]); });
+    p.fast_gain_factors(frames, n);
     double* out0 = io.out0 + from;
     double* out1 = io.out1 + from;
     double last0 = 0, last1 = 0;
@@ -895,18 +887,44 @@ template <bool Exact, class S>
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::apply_gain(S& s, Frame& f) const {
     const double total = f.total;
-    if (std::fabs(total) < 1e-5) {
-        // The output stage of the fast forms multiplies by it all the same,
-        // which leaves their finite samples as they are.
-        if constexpr (!Exact) f.factor = 1;
-        return;
-    }
+    if (std::fabs(total) < 1e-5) return;
     if (total != s.gl_gg_) {
         s.gl_gg_ = total;
         s.gl_value_ = Store<Exact>::any(fast_exp(total * limits_of<Exact>(*this).to_factor));
     }
     s.gl = s.gl_value_;
     f.factor = s.gl_value_;
+}
+
+// Stage 4 over a run, as apply_gain, with 1 as the factor of a total inside
+// +-1e-5 dB (the output stage multiplies by it all the same, which leaves
+// finite samples as they are). The totals, the kept one and the factors go
+// as bits through integer registers, which survive the calls that clobber
+// every floating-point one. The magnitude test is the same on the bits, NaN
+// included; the totals of the fast forms are finite and, where they reach
+// the key, no zeros, so two of them are equal exactly when their bits are.
+void Kaltrop_Program::fast_gain_factors(Frame* frames, int32_t n) {
+    constexpr uint64_t magnitude = ~(uint64_t{1} << 63);
+    constexpr uint64_t unity_below = std::bit_cast<uint64_t>(1e-5);
+    constexpr uint64_t unity = std::bit_cast<uint64_t>(1.0);
+    uint64_t key = std::bit_cast<uint64_t>(gl_gg_);
+    uint64_t value = std::bit_cast<uint64_t>(gl_value_);
+    uint64_t last = std::bit_cast<uint64_t>(gl);
+    for (int32_t i = 0; i < n; ++i) {
+        const uint64_t total = std::bit_cast<uint64_t>(frames[i].total);
+        uint64_t factor = unity;
+        if ((total & magnitude) >= unity_below) {
+            if (total != key) {
+                key = total;
+                value = std::bit_cast<uint64_t>(fast_exp(std::bit_cast<double>(total) * fast_ln10_20));
+            }
+            factor = last = value;
+        }
+        frames[i].factor = std::bit_cast<double>(factor);
+    }
+    gl_gg_ = std::bit_cast<double>(key);
+    gl_value_ = std::bit_cast<double>(value);
+    gl = std::bit_cast<double>(last);
 }
 
 // Stage 5, the look-ahead output: the delayed input times the gain factor,

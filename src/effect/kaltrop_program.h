@@ -246,7 +246,6 @@ private:
     struct DetectState;
     struct LevelState;
     struct CurveState;
-    struct GainState;
     struct OutputState;
     template <int Mode, bool Punch, bool Neutral = false>
     static int32_t fast_frames(Kaltrop_Program& p, const StereoFrames& io, int32_t from);
@@ -274,6 +273,7 @@ private:
     void gain_curve(S& s, Frame& f) const;
     template <bool Exact, class S>
     void apply_gain(S& s, Frame& f) const;
+    void fast_gain_factors(Frame* frames, int32_t n);
     template <bool Exact, class S>
     void look_ahead_output(S& s, const Frame& f, double& out0, double& out1);
 
