@@ -442,7 +442,7 @@ void Kaltrop_Program::exact_frame(double s0, double s1, double& out0, double& ou
     f.s1 = sanitized(s1);
     detect<true>(*this, f);
     level_gains<true, -1, false>(*this, f);
-    gain_curve<true, -1>(*this, f);
+    gain_curve<true, -1, curve_per_frame>(*this, f);
     apply_gain<true>(*this, f);
     look_ahead_output<true>(*this, f, spl[0], spl[1]);
     out0 = spl[0];
@@ -517,14 +517,32 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
         for (; i < n; ++i) p.level_gains<false, Mode, Punch>(s, frames[i]);
         LevelState::copy(s, p);
     }
-    run_stage<CurveState>(p, 0, n, [&](CurveState& s, int32_t i) {
-        if (!Neutral || i == last) {
-            p.gain_curve<false, Mode>(s, frames[i]);
-        } else {
-            frames[i].punch_db = 0;
-            p.smooth_gain<false>(s, frames[i], 0.0);
+    // One loop for each setting of the curve's switches, instead of their
+    // tests in every frame; the other modes read only the body's.
+    const auto curve = [&](auto switches) {
+        constexpr int Curve = decltype(switches)::value;
+        if constexpr (Mode == kaltrop::scale_release || (Curve & ~curve_body_neutral) == 0) {
+            run_stage<CurveState>(p, 0, n, [&](CurveState& s, int32_t i) {
+                if (!Neutral || i == last) {
+                    p.gain_curve<false, Mode, Curve>(s, frames[i]);
+                } else {
+                    frames[i].punch_db = 0;
+                    p.smooth_gain<false>(s, frames[i], 0.0);
+                }
+            });
         }
-    });
+    };
+    const int switches = p.curve_switches();
+    switch (Mode == kaltrop::scale_release ? switches : switches & curve_body_neutral) {
+        case 0: curve(std::integral_constant<int, 0>{}); break;
+        case 1: curve(std::integral_constant<int, 1>{}); break;
+        case 2: curve(std::integral_constant<int, 2>{}); break;
+        case 3: curve(std::integral_constant<int, 3>{}); break;
+        case 4: curve(std::integral_constant<int, 4>{}); break;
+        case 5: curve(std::integral_constant<int, 5>{}); break;
+        case 6: curve(std::integral_constant<int, 6>{}); break;
+        default: curve(std::integral_constant<int, 7>{}); break;
+    }
     p.fast_gain_factors(frames, n);
     double* out0 = io.out0 + from;
     double* out1 = io.out1 + from;
@@ -612,11 +630,11 @@ template <bool Exact, int Mode, bool Punch, class S>
 }
 
 // Stage 3, the gain curve.
-template <bool Exact, int Mode, class S>
+template <bool Exact, int Mode, int Curve, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::gain_curve(S& s, Frame& f) const {
     double gain;  // the gain computer's result in dB
-    release_gain<Exact, Mode>(s, f, gain);
-    shape_body<Exact>(s, f, gain);
+    release_gain<Exact, Mode, Curve>(s, f, gain);
+    shape_body<Exact, Curve>(s, f, gain);
     smooth_gain<Exact>(s, f, gain);
 }
 
@@ -746,8 +764,8 @@ double Kaltrop_Program::scale_tail_gain(double drop, double t0) const {
     f.t0 = t0;
     CurveState s{};
     double gain;
-    release_gain<false, kaltrop::scale_release>(s, f, gain);
-    shape_body<false>(s, f, gain);
+    release_gain<false, kaltrop::scale_release, curve_per_frame>(s, f, gain);
+    shape_body<false, curve_per_frame>(s, f, gain);
     return gain;
 }
 
@@ -814,18 +832,25 @@ Kaltrop_Program::QuietStretches Kaltrop_Program::beyond_scale_floor(const Frame*
     return {{loud, {first_at_or_below(loud.to, std::min(quiet, fade_floor_level)), last}}};
 }
 
+int Kaltrop_Program::curve_switches() const {
+    return (scale_neutral_ ? curve_scale_neutral : 0) + (kr < 1 ? curve_lift : 0) +
+           (body_neutral_ ? curve_body_neutral : 0);
+}
+
 // Release modes Scale and Time (Sustain mode's gain is already taken).
-template <bool Exact, int Mode, class S>
+template <bool Exact, int Mode, int Curve, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::release_gain(S& s, const Frame& f, double& gain) const {
     using St = Store<Exact>;
     const Limits c = limits_of<Exact>(*this);
     const int gain_mode = Exact ? gain_mode_ : Mode;
     gain = gain_mode == kaltrop::sustain_release ? f.release_db : 0;
     if (gain_mode == kaltrop::scale_release) {
-        if (!Exact && (f.tail_drop == 0 || scale_neutral_)) {
+        const bool neutral = Curve == curve_per_frame ? scale_neutral_ : (Curve & curve_scale_neutral) != 0;
+        const bool lift = Curve == curve_per_frame ? kr < 1 : (Curve & curve_lift) != 0;
+        if (!Exact && (f.tail_drop == 0 || neutral)) {
             // Inside the body, or at Release Scale x1, the gain is a zero of
             // either sign, which stores as +0. Elsewhere it is no zero.
-        } else if (kr < 1) {
+        } else if (lift) {
             gain = St::any(min(c.boost, min(-f.tail_drop, c.depth) * (Exact ? 1 - kr : scale_lift_)));
         } else {
             gain = St::any(max(-c.cut, (Exact ? kr - 1 : scale_cut_) * f.tail_drop));
@@ -844,12 +869,12 @@ template <bool Exact, int Mode, class S>
 // Sustain lifts what follows. At Decay x1 and Sustain 0 dB both terms are
 // zeros that leave the gain as it is, and the gain computer's result
 // already lies within the limits.
-template <bool Exact, class S>
+template <bool Exact, int Curve, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::shape_body(S& s, const Frame& f, double& gain) const {
     using St = Store<Exact>;
     if (f.t0 < 0) return;
     const Limits c = limits_of<Exact>(*this);
-    if (!Exact && body_neutral_) {
+    if (!Exact && (Curve == curve_per_frame ? body_neutral_ : (Curve & curve_body_neutral) != 0)) {
         s.u = f.drop <= -c.zone ? 1 : St::signed_zero(min(1, -f.drop / c.zone));
     } else if (!Exact && f.drop <= -c.zone) {
         // Below the body the smooth step has reached 1: its term is sus

@@ -269,7 +269,15 @@ private:
     void detect(S& s, Frame& f);
     template <bool Exact, int Mode, bool Punch, class S>
     void level_gains(S& s, Frame& f) const;
-    template <bool Exact, int Mode, class S>
+    // The gain curve's per-block switches, which a fast form fixes for a
+    // run: a sum of the flags below, or curve_per_frame to read them anew
+    // in every frame.
+    static constexpr int curve_per_frame = -1;
+    static constexpr int curve_scale_neutral = 1;  // scale_neutral_
+    static constexpr int curve_lift = 2;           // kr < 1
+    static constexpr int curve_body_neutral = 4;   // body_neutral_
+    int curve_switches() const;
+    template <bool Exact, int Mode, int Curve, class S>
     void gain_curve(S& s, Frame& f) const;
     template <bool Exact, class S>
     void apply_gain(S& s, Frame& f) const;
@@ -300,9 +308,9 @@ private:
     static QuietStretches beyond_scale_floor(const Frame* frames, int32_t last, double quiet, bool fades);
     double scale_tail_gain(double drop, double t0) const;
     void find_scale_floor();
-    template <bool Exact, int Mode, class S>
+    template <bool Exact, int Mode, int Curve, class S>
     void release_gain(S& s, const Frame& f, double& gain) const;
-    template <bool Exact, class S>
+    template <bool Exact, int Curve, class S>
     void shape_body(S& s, const Frame& f, double& gain) const;
     template <bool Exact, class S>
     void smooth_gain(S& s, Frame& f, double gain) const;
