@@ -35,10 +35,6 @@
 #include <dlfcn.h>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "effect/kaltrop_memory.h"
 #include "effect/kaltrop_params.h"
 #include "effect/kaltrop_program.h"
@@ -50,11 +46,26 @@ namespace jsfx {
 
 using script::cell;
 using script::flush;
-using script::max;
-using script::min;
 using script::truth;
 
 namespace {
+
+// The script's min and max, a < b ? a : b and a > b ? a : b, which minsd
+// and maxsd give exactly (NaN and zeros of either sign included), without
+// the compare and branch the compiler often makes of them.
+#if defined(__x86_64__)
+inline double min(double a, double b) {
+    asm("minsd %1, %0" : "+x"(a) : "xm"(b));
+    return a;
+}
+inline double max(double a, double b) {
+    asm("maxsd %1, %0" : "+x"(a) : "xm"(b));
+    return a;
+}
+#else
+using script::max;
+using script::min;
+#endif
 
 // Input samples that are not finite or absurdly large (a broken upstream
 // plug-in, not audio) are taken as silence, so that they can neither reach
@@ -73,19 +84,13 @@ double sanitized(double x) { return std::fabs(x) < input_limit ? x : 0.0; }
 // The fast forms' input test: both magnitudes in [ordinary_floor,
 // input_limit). `level` receives the larger one, the script's max of the
 // two; the smaller is taken the other way round, so that a NaN on either
-// side fails one of the two comparisons. Without a branch: which channel is
-// the louder is a coin toss on noise.
+// side fails one of the two comparisons. Without a branch (min and max are
+// single instructions): which channel is the louder is a coin toss on noise.
 bool ordinary(double s0, double s1, double& level) {
     const double a0 = std::fabs(s0);
     const double a1 = std::fabs(s1);
-#if defined(__SSE2__)
-    // maxsd and minsd give a > b ? a : b and a < b ? a : b, the script's max and min.
-    level = _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a0), _mm_set_sd(a1)));
-    const double smaller = _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a1), _mm_set_sd(a0)));
-#else
     level = max(a0, a1);
     const double smaller = min(a1, a0);
-#endif
     return level < input_limit && smaller >= ordinary_floor;
 }
 
