@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdint>
 #include <dlfcn.h>
+#include <emmintrin.h>
 #include <type_traits>
 
 #include "effect/kaltrop_memory.h"
@@ -351,6 +352,12 @@ struct Kaltrop_Program::DetectState {
     // fast follower falls or holds through the run, the attack envelope is
     // the fast follower and the hit's peak stays.
     bool stirred;
+    // The per-block constants the detector reads, as locals: the frames'
+    // stores cannot make the compiler read them again.
+    double hold, rel_f, rel_s, c_att, c_slow, c_max;
+    void take_constants(const Kaltrop_Program& p) {
+        hold = p.hold, rel_f = p.rel_f, rel_s = p.rel_s, c_att = p.c_att, c_slow = p.c_slow, c_max = p.c_max;
+    }
     template <class From, class To>
     [[gnu::always_inline]] static void copy(const From& from, To& to) {
         to.e = from.e, to.hc = from.hc, to.es2 = from.es2, to.hc2 = from.hc2, to.sl = from.sl;
@@ -471,6 +478,7 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     const int32_t length = std::min(fast_run, io.length - from);
     DetectState d;
     DetectState::copy(p, d);
+    d.take_constants(p);
     d.stirred = false;
     // Locals, so that the frames' stores cannot make the compiler read them again.
     const double* in0 = io.in0 + from;
@@ -555,34 +563,66 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
     // The output stage goes a display block at a time: only the first frame
     // of a stretch may open a display block and only its last may close one.
     // One loop with the output gain and one without, instead of a test per frame.
+    // Each frame's two channels go through it as one pair: the delayed
+    // samples [left, right] times the factor, the mid values [in, out] and
+    // their extremes [imn, omn] and [imx, omx] (minpd and maxpd are minsd
+    // and maxsd lane by lane, so min and max themselves; the mids are halved
+    // by 0.5, which is exact like the division by 2).
     const auto output = [&](auto scale_output) __attribute__((always_inline)) {
         OutputState s;
         OutputState::copy(p, s);
-        double in_mid = 0, out_mid = 0;
+        const auto line_length = static_cast<int32_t>(kaltrop::memory::delay_line_length);
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128d output_gain = _mm_set1_pd(p.og);
+        __m128d delayed = _mm_setzero_pd(), mids = _mm_setzero_pd(), out = _mm_setzero_pd();
+        // Locals, which close_display_block cannot reach.
+        int32_t position = s.dpos;
+        const int32_t look_ahead = p.look_ahead_;
         const auto emit = [&](int32_t i) __attribute__((always_inline)) {
-            p.delayed_output<false>(s, frames[i], last0, last1, in_mid, out_mid);
-            if constexpr (scale_output) {
-                last0 *= p.og;
-                last1 *= p.og;
-            }
-            out0[i] = last0;
-            out1[i] = last1;
+            const Frame& f = frames[i];
+            double* left = p.memory + position;
+            double* right = left + line_length;
+            delayed = _mm_loadh_pd(_mm_load_sd(left), right);
+            const __m128d input = _mm_loadu_pd(&f.s0);
+            _mm_store_sd(left, input);
+            _mm_storeh_pd(right, input);
+            const int32_t next = position + 1;
+            position = next >= look_ahead ? 0 : next;
+            const __m128d gained = _mm_mul_pd(delayed, _mm_set1_pd(f.factor));
+            mids = _mm_mul_pd(_mm_add_pd(_mm_unpacklo_pd(delayed, gained), _mm_unpackhi_pd(delayed, gained)), half);
+            out = scale_output ? _mm_mul_pd(gained, output_gain) : gained;
+            _mm_store_sd(out0 + i, out);
+            _mm_storeh_pd(out1 + i, out);
         };
         for (int32_t i = 0; i < n;) {
             // bfill and blk are whole numbers, so the count is exact.
             const auto stretch = static_cast<int32_t>(std::min<double>(n - i, std::max(1.0, p.blk - s.bfill)));
             emit(i);
-            p.open_or_widen_display<false>(s, in_mid, out_mid);
+            __m128d lowest = mids, highest = mids;
+            if (s.bfill != 0) {
+                lowest = _mm_min_pd(_mm_setr_pd(s.imn, s.omn), mids);
+                highest = _mm_max_pd(_mm_setr_pd(s.imx, s.omx), mids);
+            }
             for (int32_t k = i + 1; k < i + stretch; ++k) {
                 emit(k);
-                p.widen_display(s, in_mid, out_mid);
+                lowest = _mm_min_pd(lowest, mids);
+                highest = _mm_max_pd(highest, mids);
             }
-            s.xm = in_mid;
-            s.ym = out_mid;
+            s.imn = _mm_cvtsd_f64(lowest);
+            s.omn = _mm_cvtsd_f64(_mm_unpackhi_pd(lowest, lowest));
+            s.imx = _mm_cvtsd_f64(highest);
+            s.omx = _mm_cvtsd_f64(_mm_unpackhi_pd(highest, highest));
+            s.x0 = _mm_cvtsd_f64(delayed);
+            s.x1 = _mm_cvtsd_f64(_mm_unpackhi_pd(delayed, delayed));
+            s.xm = _mm_cvtsd_f64(mids);
+            s.ym = _mm_cvtsd_f64(_mm_unpackhi_pd(mids, mids));
             s.bfill += stretch;
             if (s.bfill >= p.blk) p.close_display_block<false>(s);
             i += stretch;
         }
+        s.dpos = position;
+        last0 = _mm_cvtsd_f64(out);
+        last1 = _mm_cvtsd_f64(_mm_unpackhi_pd(out, out));
         OutputState::copy(s, p);
     };
     if (p.scale_output_)
@@ -659,12 +699,12 @@ template <bool Exact, class S>
 // rises with 8 ms smoothing and falls at once.
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::follow_envelopes(S& s, Frame& f) const {
-    f.env = follow<Exact>(f.level, s.e, s.hc, hold, rel_f);
-    f.slow = follow<Exact>(f.level, s.es2, s.hc2, hold, rel_s);
+    f.env = follow<Exact>(f.level, s.e, s.hc, s.hold, s.rel_f);
+    f.slow = follow<Exact>(f.level, s.es2, s.hc2, s.hold, s.rel_s);
     // It rises only while the level does. It never lies above the fast
     // follower, so every rise of that takes this branch too.
     if (f.env >= s.ea) [[unlikely]] {
-        f.attack_env = Store<Exact>::any(s.ea + (f.env - s.ea) * c_att);
+        f.attack_env = Store<Exact>::any(s.ea + (f.env - s.ea) * s.c_att);
         if constexpr (!Exact) s.stirred = true;
     } else {
         f.attack_env = f.env;
@@ -677,9 +717,9 @@ template <bool Exact, class S>
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::detect_onset(S& s, Frame& f) {
     using St = Store<Exact>;
-    const double average = St::any(s.sl + (f.env - s.sl) * c_slow);
+    const double average = St::any(s.sl + (f.env - s.sl) * s.c_slow);
     s.sl = average;
-    const double running_max = St::any(max(s.mxl * c_max, f.env));
+    const double running_max = St::any(max(s.mxl * s.c_max, f.env));
     s.mxl = running_max;
     const double ratio = St::any(f.env / (average + 1e-12));
     s.jump = ratio;
