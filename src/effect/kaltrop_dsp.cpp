@@ -32,6 +32,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <dlfcn.h>
 #include <emmintrin.h>
 #include <type_traits>
@@ -974,27 +975,29 @@ template <bool Exact, class S>
 // included; the totals of the fast forms are finite and, where they reach
 // the key, no zeros, so two of them are equal exactly when their bits are.
 void Kaltrop_Program::fast_gain_factors(Frame* frames, int32_t n) {
-    constexpr uint64_t magnitude = ~(uint64_t{1} << 63);
-    constexpr uint64_t unity_below = std::bit_cast<uint64_t>(1e-5);
+    // The magnitude test with the sign bit shifted out.
+    constexpr uint64_t unity_below = std::bit_cast<uint64_t>(1e-5) << 1;
     constexpr uint64_t unity = std::bit_cast<uint64_t>(1.0);
     uint64_t key = std::bit_cast<uint64_t>(gl_gg_);
     uint64_t value = std::bit_cast<uint64_t>(gl_value_);
-    uint64_t last = std::bit_cast<uint64_t>(gl);
+    bool taken = false;  // gl is the last value taken, if any
     for (int32_t i = 0; i < n; ++i) {
-        const uint64_t total = std::bit_cast<uint64_t>(frames[i].total);
+        uint64_t total;
+        std::memcpy(&total, &frames[i].total, sizeof total);
         uint64_t factor = unity;
-        if ((total & magnitude) >= unity_below) {
+        if (total << 1 >= unity_below) {
             if (total != key) {
                 key = total;
                 value = std::bit_cast<uint64_t>(fast_exp(std::bit_cast<double>(total) * fast_ln10_20));
             }
-            factor = last = value;
+            factor = value;
+            taken = true;
         }
-        frames[i].factor = std::bit_cast<double>(factor);
+        std::memcpy(&frames[i].factor, &factor, sizeof factor);
     }
     gl_gg_ = std::bit_cast<double>(key);
     gl_value_ = std::bit_cast<double>(value);
-    gl = std::bit_cast<double>(last);
+    if (taken) gl = gl_value_;
 }
 
 // Stage 5, the look-ahead output: the delayed input times the gain factor,
