@@ -420,13 +420,23 @@ struct Kaltrop_Program::Frame {
     double level;                // the larger of their magnitudes
     double env, slow, attack_env;  // the followers after this frame
     double peak, t0, ns;         // the hit's peak and start as this frame left them; this frame's number
-    double env_db_raw, env_db;   // the fast follower in dB, before and after storing
+    double env_db_raw, env_db;   // the fast follower in dB, before and after storing (the exact form's)
     double release_db;           // Sustain mode's gain in dB
     double punch_db;             // the attack punch in dB
     double drop, tail_drop;      // depth below the hit's peak, and beyond its body
     double total;                // the total gain in dB, as gg holds it
     double factor;               // its gain factor, while the total is outside +-1e-5 dB
 };
+
+namespace {
+
+// The fast follower in dB before storing: in the fast forms, as stored.
+template <bool Exact, class F>
+double raw_env_db(const F& f) {
+    return Exact ? f.env_db_raw : f.env_db;
+}
+
+}  // namespace
 
 void Kaltrop_Program::on_sample() {
     // Adding -0 leaves every input as it is, the sign of a zero too.
@@ -744,8 +754,10 @@ template <bool Exact, class S>
 // often coincide.
 template <bool Exact, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::level_in_db(S& s, Frame& f) const {
-    f.env_db_raw = level_db(s.e_log_, f.env);
-    f.env_db = Store<Exact>::any(f.env_db_raw);
+    // The fast forms store every level in dB as it is: they keep one copy.
+    const double env_db = level_db(s.e_log_, f.env);
+    if constexpr (Exact) f.env_db_raw = env_db;
+    f.env_db = Store<Exact>::any(env_db);
     s.e_db = f.env_db;
 }
 
@@ -760,7 +772,7 @@ template <bool Exact, int Mode, class S>
         // Far enough from the slow follower the gain sits at a limit,
         // whatever the slow follower's exact level.
     } else {
-        const double slow_db = f.slow == f.env ? f.env_db_raw : level_db(s.es2_log_, f.slow);
+        const double slow_db = f.slow == f.env ? raw_env_db<Exact>(f) : level_db(s.es2_log_, f.slow);
         gain = Store<Exact>::signed_zero(
             max(-60, min(limits_of<Exact>(*this).boost, sustain_gain_ * (f.env_db - slow_db))));
     }
@@ -773,7 +785,7 @@ template <bool Exact, bool Punch, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::attack_punch(S& s, Frame& f) const {
     double punch_db = 0;
     if ((Exact ? punch_on_ : Punch) && (Exact || f.attack_env != f.env)) {
-        const double attack_db = f.attack_env == f.env ? f.env_db_raw : level_db(s.ea_log_, f.attack_env);
+        const double attack_db = f.attack_env == f.env ? raw_env_db<Exact>(f) : level_db(s.ea_log_, f.attack_env);
         punch_db = Store<Exact>::signed_zero(max(-24, min(12, punch * (f.env_db - attack_db))));
     }
     f.punch_db = punch_db;
