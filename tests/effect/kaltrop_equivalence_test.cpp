@@ -116,6 +116,11 @@ std::vector<KaltropSettings> all_settings() {
         {"Scale3SustainMinus12", 1, 0, 1, -12, 0, 3, 300, 0, 0, 0},
         {"Scale0.7Sustain9", 1, 0, 1, 9, 0, 0.7, 300, 0, 0, 0},
         {"Scale1Sustain6Attack30", 1, 30, 1, 6, 0, 1, 300, 0, 0, 0},
+        // The gain curve's per-block switches in the combinations the
+        // settings above leave out: a cut with the body neutral, and
+        // Release Scale x1 with the body neutral but an attack punch.
+        {"Scale0.5", 1, 0, 1, 0, 0, 0.5, 300, 0, 0, 0},
+        {"Scale1Attack40", 1, 40, 1, 0, 0, 1, 300, 0, 0, 0},
     };
     s.insert(s.end(), std::begin(more), std::end(more));
     return s;
