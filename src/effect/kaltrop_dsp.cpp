@@ -589,36 +589,49 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
         // Locals, which close_display_block cannot reach.
         int32_t position = s.dpos;
         const int32_t look_ahead = p.look_ahead_;
-        const auto emit = [&](int32_t i) __attribute__((always_inline)) {
+        // Frame i through the look-ahead cell `left` and its right-hand twin.
+        const auto emit = [&](int32_t i, double* left) __attribute__((always_inline)) {
             const Frame& f = frames[i];
-            double* left = p.memory + position;
             double* right = left + line_length;
             delayed = _mm_loadh_pd(_mm_load_sd(left), right);
             const __m128d input = _mm_loadu_pd(&f.s0);
             _mm_store_sd(left, input);
             _mm_storeh_pd(right, input);
-            const int32_t next = position + 1;
-            position = next >= look_ahead ? 0 : next;
             const __m128d gained = _mm_mul_pd(delayed, _mm_set1_pd(f.factor));
             mids = _mm_mul_pd(_mm_add_pd(_mm_unpacklo_pd(delayed, gained), _mm_unpackhi_pd(delayed, gained)), half);
             out = scale_output ? _mm_mul_pd(gained, output_gain) : gained;
             _mm_store_sd(out0 + i, out);
             _mm_storeh_pd(out1 + i, out);
         };
+        // Frames from..to-1 in runs up to the end of the look-ahead, where
+        // the position wraps to 0, as it does at once from a position at or
+        // beyond that end; `widen` after each frame.
+        const auto emit_frames = [&](int32_t from, int32_t to, auto widen) __attribute__((always_inline)) {
+            while (from < to) {
+                const int32_t count = std::min(to - from, std::max(1, look_ahead - position));
+                double* cells = p.memory + position;
+                for (int32_t j = 0; j < count; ++j) {
+                    emit(from + j, cells + j);
+                    widen();
+                }
+                position += count;
+                if (position >= look_ahead) position = 0;
+                from += count;
+            }
+        };
         for (int32_t i = 0; i < n;) {
             // bfill and blk are whole numbers, so the count is exact.
             const auto stretch = static_cast<int32_t>(std::min<double>(n - i, std::max(1.0, p.blk - s.bfill)));
-            emit(i);
+            emit_frames(i, i + 1, [] {});
             __m128d lowest = mids, highest = mids;
             if (s.bfill != 0) {
                 lowest = _mm_min_pd(_mm_setr_pd(s.imn, s.omn), mids);
                 highest = _mm_max_pd(_mm_setr_pd(s.imx, s.omx), mids);
             }
-            for (int32_t k = i + 1; k < i + stretch; ++k) {
-                emit(k);
+            emit_frames(i + 1, i + stretch, [&] {
                 lowest = _mm_min_pd(lowest, mids);
                 highest = _mm_max_pd(highest, mids);
-            }
+            });
             s.imn = _mm_cvtsd_f64(lowest);
             s.omn = _mm_cvtsd_f64(_mm_unpackhi_pd(lowest, lowest));
             s.imx = _mm_cvtsd_f64(highest);
