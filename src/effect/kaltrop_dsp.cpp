@@ -347,7 +347,8 @@ bool Kaltrop_Program::sustain_clamped(double env_db, double slow, double& gain) 
 // the program's own names, so that each stage reads the same on either.
 // `copy` takes the part from the program or gives it back.
 struct Kaltrop_Program::DetectState {
-    double e, hc, es2, hc2, sl, mxl, jump, armed, pk, t0, ns, ea, v;
+    double e, hc, es2, hc2, sl, mxl, jump, pk, t0, ns, ea, v;
+    bool armed;  // the fast forms' armed is 0 or 1
     // The fast forms' own: a frame of the run raised the attack envelope (as
     // every rise of the fast follower does) or took an onset. Without, the
     // fast follower falls or holds through the run, the attack envelope is
@@ -463,7 +464,7 @@ void Kaltrop_Program::exact_frame(double s0, double s1, double& out0, double& ou
     Frame f{};
     f.s0 = sanitized(s0);
     f.s1 = sanitized(s1);
-    detect<true>(*this, f);
+    detect<true, -1>(*this, f);
     level_gains<true, -1, false>(*this, f);
     gain_curve<true, -1, curve_per_frame>(*this, f);
     apply_gain<true>(*this, f);
@@ -508,7 +509,7 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
                 f.s1 *= p.ig;
                 f.level = max(std::fabs(f.s0), std::fabs(f.s1));
             }
-            p.detect<false>(d, f);
+            p.detect<false, Mode>(d, f);
         }
     };
     if (p.scale_input_)
@@ -678,14 +679,15 @@ Limits limits_of(const Kaltrop_Program& p) {
 
 }  // namespace
 
-// Stage 1, the detector: input gain, followers, onset; the frame's number.
-template <bool Exact, class S>
+// Stage 1, the detector: input gain, followers, onset; the frame's number,
+// which only Time mode's gain reads.
+template <bool Exact, int Mode, class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::detect(S& s, Frame& f) {
     take_input<Exact>(s, f);
     follow_envelopes<Exact>(s, f);
     detect_onset<Exact>(s, f);
     f.t0 = s.t0;
-    f.ns = s.ns;
+    if (Exact || Mode == kaltrop::time_release) f.ns = s.ns;
     s.ns = Store<Exact>::any(s.ns + 1);
 }
 
@@ -747,7 +749,7 @@ template <bool Exact, class S>
     s.mxl = running_max;
     const double ratio = St::any(f.env / (average + 1e-12));
     s.jump = ratio;
-    if (ratio > 2 && (Exact ? truth(s.armed) : s.armed != 0) && f.env > 0.001 && f.env > 0.0316 * running_max)
+    if (ratio > 2 && (Exact ? truth(s.armed) : s.armed) && f.env > 0.001 && f.env > 0.0316 * running_max)
         [[unlikely]] {
         s.pk = f.env;
         s.t0 = s.ns;
@@ -757,7 +759,11 @@ template <bool Exact, class S>
         store_shared(hit_w, St::any(hit_w + 1));
     }
     // The fast forms' armed is 0 or 1, so arming an armed detector changes nothing.
-    if ((Exact ? !truth(s.armed) : true) && ratio < 1.26) s.armed = 1;
+    if constexpr (Exact) {
+        if (!truth(s.armed) && ratio < 1.26) s.armed = 1;
+    } else {
+        s.armed |= ratio < 1.26;
+    }
     if (f.env > s.pk) s.pk = f.env;
     f.peak = s.pk;
 }

@@ -265,7 +265,7 @@ private:
     // The stages, in their order, and their steps. S is the program itself
     // (the exact form) or the stage's part of the state; a Frame carries one
     // frame's values from stage to stage.
-    template <bool Exact, class S>
+    template <bool Exact, int Mode, class S>
     void detect(S& s, Frame& f);
     template <bool Exact, int Mode, bool Punch, class S>
     void level_gains(S& s, Frame& f) const;
