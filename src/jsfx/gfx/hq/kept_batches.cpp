@@ -62,18 +62,25 @@ bool HqKeptBatches::same(const Batch& batch, const HqRecipe& recipe) const {
 }
 
 std::optional<HqCoverageView> HqKeptBatches::find(const HqRecipe& recipe) {
+    // A frame mostly draws the batches of the one before in the same order:
+    // the batch after the last one found comes first, without a hash.
+    if (next_ < batches_.size() && same(batches_[next_], recipe)) return found(next_);
     if (table_.empty()) return std::nullopt;
     const uint64_t hash = hash_of(recipe);
     const size_t mask = table_.size() - 1;
     for (size_t at = hash & mask; table_[at] != 0; at = (at + 1) & mask) {
-        Batch& batch = batches_[table_[at] - 1];
-        if (batch.hash != hash || !same(batch, recipe)) continue;
-        if (batch.used == 0) batch.used = ++uses_;
-        return HqCoverageView{batch.width, batch.height, batch.replayable,
-                              part(store_.rows, batch.first_row, batch.row_count),
-                              part(store_.sums, batch.first_sum, batch.sum_count)};
+        const size_t index = table_[at] - 1;
+        if (batches_[index].hash == hash && same(batches_[index], recipe)) return found(index);
     }
     return std::nullopt;
+}
+
+HqCoverageView HqKeptBatches::found(size_t index) {
+    Batch& batch = batches_[index];
+    if (batch.used == 0) batch.used = ++uses_;
+    next_ = index + 1;
+    return {batch.width, batch.height, batch.replayable, part(store_.rows, batch.first_row, batch.row_count),
+            part(store_.sums, batch.first_sum, batch.sum_count)};
 }
 
 void HqKeptBatches::keep(const HqRecipe& recipe, const HqKeptCoverage& coverage) {
@@ -98,6 +105,7 @@ void HqKeptBatches::keep(const HqRecipe& recipe, const HqKeptCoverage& coverage)
     batch.first_sum = store_.sums.size();
     batch.sum_count = sums;
     store_.sums.insert(store_.sums.end(), coverage.sums.begin(), coverage.sums.begin() + static_cast<ptrdiff_t>(sums));
+    next_ = batches_.size();
     if (table_.size() < 2 * batches_.size()) {
         rebuild_table();
     } else {
@@ -121,6 +129,7 @@ void HqKeptBatches::end_frame() {
     }
     for (Batch& b : batches_) b.used = 0;
     uses_ = 0;
+    next_ = 0;
 }
 
 void HqKeptBatches::compact() {

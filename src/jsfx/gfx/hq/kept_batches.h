@@ -55,6 +55,8 @@ private:
         void clear();
     };
     static uint64_t hash_of(const HqRecipe& recipe);
+    // Marks batch `index` used and gives its coverage.
+    HqCoverageView found(size_t index);
     bool same(const Batch& batch, const HqRecipe& recipe) const;
     // Copies the live batches into the spare store in the order of their
     // use, which then becomes the store.
@@ -71,6 +73,8 @@ private:
     std::vector<uint32_t> table_;
     // Uses in this frame so far.
     uint32_t uses_ = 0;
+    // The batch after the one last found or kept, which find() tries first.
+    size_t next_ = 0;
     // Bytes of the live batches in the store, against the limit.
     size_t live_bytes_ = 0;
 };
