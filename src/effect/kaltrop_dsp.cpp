@@ -467,8 +467,8 @@ void Kaltrop_Program::exact_frame(double s0, double s1, double& out0, double& ou
     detect<true, -1>(*this, f);
     level_gains<true, -1, false>(*this, f);
     gain_curve<true, -1, curve_per_frame>(*this, f);
-    apply_gain<true>(*this, f);
-    look_ahead_output<true>(*this, f, spl[0], spl[1]);
+    apply_gain(*this, f);
+    look_ahead_output(*this, f, spl[0], spl[1]);
     out0 = spl[0];
     out1 = spl[1];
     // What this frame left in the look-ahead is read again la frames later.
@@ -983,16 +983,16 @@ template <bool Exact, class S>
     f.total = s.gg;
 }
 
-// Stage 4: gl = exp(gg * ln10_20) when the total gain is outside +-1e-5 dB;
-// the last value is kept with its gain and reused while the gain stays the
-// same.
-template <bool Exact, class S>
+// Stage 4 of the exact form: gl = exp(gg * ln10_20) when the total gain is
+// outside +-1e-5 dB; the last value is kept with its gain and reused while
+// the gain stays the same.
+template <class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::apply_gain(S& s, Frame& f) const {
     const double total = f.total;
     if (std::fabs(total) < 1e-5) return;
     if (total != s.gl_gg_) {
         s.gl_gg_ = total;
-        s.gl_value_ = Store<Exact>::any(fast_exp(total * limits_of<Exact>(*this).to_factor));
+        s.gl_value_ = Store<true>::any(fast_exp(total * limits_of<true>(*this).to_factor));
     }
     s.gl = s.gl_value_;
     f.factor = s.gl_value_;
@@ -1031,17 +1031,17 @@ void Kaltrop_Program::fast_gain_factors(Frame* frames, int32_t n) {
     if (taken) gl = gl_value_;
 }
 
-// Stage 5, the look-ahead output: the delayed input times the gain factor,
-// the display capture and the output gain.
-template <bool Exact, class S>
+// Stage 5 of the exact form, the look-ahead output: the delayed input times
+// the gain factor, the display capture and the output gain. (The fast forms
+// have an output stage of their own.)
+template <class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::look_ahead_output(S& s, const Frame& f, double& out0,
                                                                       double& out1) {
-    using St = Store<Exact>;
+    using St = Store<true>;
     double left, right, in_mid, out_mid;
-    delayed_output<Exact>(s, f, left, right, in_mid, out_mid);
-    capture_display<Exact>(s, in_mid, out_mid);
-    // The fast forms apply the output gain in their own output loop.
-    if (Exact && scale_output_) {
+    delayed_output(s, f, left, right, in_mid, out_mid);
+    capture_display(s, in_mid, out_mid);
+    if (scale_output_) {
         left = St::any(left * og);
         right = St::any(right * og);
     }
@@ -1050,17 +1050,17 @@ template <bool Exact, class S>
 }
 
 // The delayed input times the gain factor, and the mid values of both.
-template <bool Exact, class S>
+template <class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::delayed_output(S& s, const Frame& f, double& left,
                                                                    double& right, double& in_mid,
                                                                    double& out_mid) {
-    using St = Store<Exact>;
-    exchange_look_ahead<Exact>(s, f);
+    using St = Store<true>;
+    exchange_look_ahead(s, f);
     const double delayed0 = s.x0;
     const double delayed1 = scalar(s.x1);
     left = delayed0;
     right = delayed1;
-    if (!Exact || std::fabs(f.total) >= 1e-5) {
+    if (std::fabs(f.total) >= 1e-5) {
         left = St::any(left * f.factor);
         right = St::any(right * f.factor);
     }
@@ -1070,31 +1070,19 @@ template <bool Exact, class S>
 
 // Look-ahead delay: the samples that leave it now, then this frame's in
 // their place. Nothing else reads these cells.
-template <bool Exact, class S>
+template <class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::exchange_look_ahead(S& s, const Frame& f) {
     double d0 = f.s0;
     double d1 = f.s1;
-    if (Exact ? truth(la) : true) {  // the fast forms' la is at least 1
-        double* left;
-        double* right;
-        if constexpr (Exact) {
-            left = &cell(*this, dly_l + s.dpos);
-            right = &cell(*this, dly_r + s.dpos);
-        } else {
-            left = memory + s.dpos;
-            right = left + static_cast<int>(kaltrop::memory::delay_line_length);
-        }
-        d0 = *left;
-        d1 = *right;
-        *left = f.s0;
-        *right = f.s1;
-        if constexpr (Exact) {
-            const double next = flush(s.dpos + 1);
-            s.dpos = next >= la ? 0.0 : next;
-        } else {
-            const int32_t next = s.dpos + 1;
-            s.dpos = next >= look_ahead_ ? 0 : next;
-        }
+    if (truth(la)) {
+        double& left = cell(*this, dly_l + s.dpos);
+        double& right = cell(*this, dly_r + s.dpos);
+        d0 = left;
+        d1 = right;
+        left = f.s0;
+        right = f.s1;
+        const double next = flush(s.dpos + 1);
+        s.dpos = next >= la ? 0.0 : next;
     }
     s.x0 = d0;
     s.x1 = d1;
@@ -1102,33 +1090,22 @@ template <bool Exact, class S>
 
 // Per display block the extremes of the input and output mid values. The
 // editor reads the rings and their counter from its own thread.
-template <bool Exact, class S>
+template <class S>
 [[gnu::always_inline]] inline void Kaltrop_Program::capture_display(S& s, double in_mid, double out_mid) {
     s.xm = in_mid;
     s.ym = out_mid;
-    open_or_widen_display<Exact>(s, in_mid, out_mid);
-    s.bfill = Store<Exact>::any(s.bfill + 1);
-    if (s.bfill >= blk) [[unlikely]]
-        close_display_block<Exact>(s);
-}
-
-template <bool Exact, class S>
-[[gnu::always_inline]] inline void Kaltrop_Program::open_or_widen_display(S& s, double in_mid,
-                                                                          double out_mid) const {
-    if (Exact ? !truth(s.bfill) : s.bfill == 0) {
+    if (!truth(s.bfill)) {
         s.imn = s.imx = in_mid;
         s.omn = s.omx = out_mid;
     } else {
-        widen_display(s, in_mid, out_mid);
+        s.imn = min(s.imn, in_mid);
+        s.imx = max(s.imx, in_mid);
+        s.omn = min(s.omn, out_mid);
+        s.omx = max(s.omx, out_mid);
     }
-}
-
-template <class S>
-[[gnu::always_inline]] inline void Kaltrop_Program::widen_display(S& s, double in_mid, double out_mid) const {
-    s.imn = min(s.imn, in_mid);
-    s.imx = max(s.imx, in_mid);
-    s.omn = min(s.omn, out_mid);
-    s.omx = max(s.omx, out_mid);
+    s.bfill = Store<true>::any(s.bfill + 1);
+    if (s.bfill >= blk) [[unlikely]]
+        close_display_block<true>(s);
 }
 
 template <bool Exact, class S>

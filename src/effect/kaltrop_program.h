@@ -279,10 +279,10 @@ private:
     int curve_switches() const;
     template <bool Exact, int Mode, int Curve, class S>
     void gain_curve(S& s, Frame& f) const;
-    template <bool Exact, class S>
+    template <class S>
     void apply_gain(S& s, Frame& f) const;
     void fast_gain_factors(Frame* frames, int32_t n);
-    template <bool Exact, class S>
+    template <class S>
     void look_ahead_output(S& s, const Frame& f, double& out0, double& out1);
 
     template <bool Exact, class S>
@@ -314,16 +314,12 @@ private:
     void shape_body(S& s, const Frame& f, double& gain) const;
     template <bool Exact, class S>
     void smooth_gain(S& s, Frame& f, double gain) const;
-    template <bool Exact, class S>
-    void exchange_look_ahead(S& s, const Frame& f);
-    template <bool Exact, class S>
-    void delayed_output(S& s, const Frame& f, double& left, double& right, double& in_mid, double& out_mid);
-    template <bool Exact, class S>
-    void capture_display(S& s, double in_mid, double out_mid);
-    template <bool Exact, class S>
-    void open_or_widen_display(S& s, double in_mid, double out_mid) const;
     template <class S>
-    void widen_display(S& s, double in_mid, double out_mid) const;
+    void exchange_look_ahead(S& s, const Frame& f);
+    template <class S>
+    void delayed_output(S& s, const Frame& f, double& left, double& right, double& in_mid, double& out_mid);
+    template <class S>
+    void capture_display(S& s, double in_mid, double out_mid);
     template <bool Exact, class S>
     void close_display_block(S& s);
 
