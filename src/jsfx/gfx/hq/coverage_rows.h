@@ -36,6 +36,12 @@ inline ColorBlend coverage_blend(uint32_t colour, int32_t mode, float cov, int32
     }
 }
 
+// The bits of a row's word at x = base that lie left of `end`: the two
+// cells past the last column are written but never shown.
+inline uint64_t shown_bits(int32_t base, int32_t end) {
+    return end <= base ? 0 : ~uint64_t{0} >> (bits_per_word - (end - base));
+}
+
 // From this many touched cells in a word on, walking all 64 cells of the
 // word with vector blends costs less than visiting the touched ones alone.
 constexpr int dense_word_cells = 16;

@@ -39,8 +39,7 @@ void walk_row(float* cells, uint64_t* bits, int32_t first_word, int32_t last_wor
         const int32_t base = w * bits_per_word;
         float* at = cells + base;
         if (end - base < bits_per_word) {
-            // The two cells past the last column are written but never shown.
-            const uint64_t shown = end <= base ? 0 : ~uint64_t{0} >> (bits_per_word - (end - base));
+            const uint64_t shown = shown_bits(base, end);
             for (uint64_t past = m & ~shown; past != 0; past &= past - 1) at[std::countr_zero(past)] = 0.0f;
             m &= shown;
         } else if constexpr (Row::takes_dense_words) {

@@ -29,10 +29,11 @@ std::span<const T> part(const std::vector<T>& all, size_t first, size_t count) {
 
 }  // namespace
 
-size_t HqKeptBatches::Store::bytes() const {
-    return items.size() * sizeof(double) + rows.size() * sizeof(HqKeptCoverage::Row) +
-           sums.size() * sizeof(HqKeptCoverage::Sum);
+size_t HqKeptBatches::bytes_of(size_t items, size_t rows, size_t sums) {
+    return items * sizeof(double) + rows * sizeof(HqKeptCoverage::Row) + sums * sizeof(HqKeptCoverage::Sum);
 }
+
+size_t HqKeptBatches::Store::bytes() const { return bytes_of(items.size(), rows.size(), sums.size()); }
 
 void HqKeptBatches::Store::clear() {
     items.clear();
@@ -86,8 +87,7 @@ HqCoverageView HqKeptBatches::found(size_t index) {
 void HqKeptBatches::keep(const HqRecipe& recipe, const HqKeptCoverage& coverage) {
     const size_t rows = coverage.replayable ? coverage.rows.size() : 0;
     const size_t sums = coverage.replayable ? coverage.sums.size() : 0;
-    const size_t bytes = recipe.items().size_bytes() + rows * sizeof(HqKeptCoverage::Row) +
-                         sums * sizeof(HqKeptCoverage::Sum);
+    const size_t bytes = bytes_of(recipe.items().size(), rows, sums);
     if (batches_.size() >= max_batches || live_bytes_ + bytes > max_kept_bytes) return;
     live_bytes_ += bytes;
     Batch& batch = batches_.emplace_back();
@@ -118,8 +118,7 @@ void HqKeptBatches::end_frame() {
     std::erase_if(batches_, [](const Batch& b) { return b.used == 0; });
     live_bytes_ = 0;
     for (const Batch& b : batches_) {
-        live_bytes_ += b.item_count * sizeof(double) + b.row_count * sizeof(HqKeptCoverage::Row) +
-                       b.sum_count * sizeof(HqKeptCoverage::Sum);
+        live_bytes_ += bytes_of(b.item_count, b.row_count, b.sum_count);
     }
     const size_t dropped_bytes = store_.bytes() - live_bytes_;
     if (dropped_bytes > live_bytes_ && dropped_bytes > min_compacted_bytes) {

@@ -54,6 +54,7 @@ private:
         size_t bytes() const;
         void clear();
     };
+    static size_t bytes_of(size_t items, size_t rows, size_t sums);
     static uint64_t hash_of(const HqRecipe& recipe);
     // Marks batch `index` used and gives its coverage.
     HqCoverageView found(size_t index);

@@ -38,7 +38,7 @@ void HqAccumulator::hq_keep(HqKeptCoverage& kept) const {
                 uint64_t m = bits[w];
                 const int32_t base = w * bits_per_word;
                 if (end - base < bits_per_word) {
-                    m &= end <= base ? 0 : ~uint64_t{0} >> (bits_per_word - (end - base));
+                    m &= hq_rows::shown_bits(base, end);
                 } else if (hq_rows::touched_count(m) >= hq_rows::dense_word_cells) {
                     kept.replayable = false;
                     return;
