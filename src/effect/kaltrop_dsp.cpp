@@ -404,6 +404,14 @@ struct Kaltrop_Program::OutputState {
 
 namespace {
 
+// Calls f with std::integral_constant<int, value> for a value in 0..Count - 1.
+template <int Count, class F>
+[[gnu::always_inline]] inline void with_constant(int value, F&& f) {
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        (void)((value == I ? (f(std::integral_constant<int, I>{}), true) : false) || ...);
+    }(std::make_integer_sequence<int, Count>{});
+}
+
 // Runs `stage` over frames 0..n-1 on a copy of the program's part State.
 template <class State, class Program, class Stage>
 [[gnu::always_inline]] inline void run_stage(Program& p, int32_t from, int32_t n, Stage stage) {
@@ -558,16 +566,8 @@ int32_t Kaltrop_Program::fast_frames(Kaltrop_Program& p, const StereoFrames& io,
         }
     };
     const int switches = p.curve_switches();
-    switch (Mode == kaltrop::scale_release ? switches : switches & curve_body_neutral) {
-        case 0: curve(std::integral_constant<int, 0>{}); break;
-        case 1: curve(std::integral_constant<int, 1>{}); break;
-        case 2: curve(std::integral_constant<int, 2>{}); break;
-        case 3: curve(std::integral_constant<int, 3>{}); break;
-        case 4: curve(std::integral_constant<int, 4>{}); break;
-        case 5: curve(std::integral_constant<int, 5>{}); break;
-        case 6: curve(std::integral_constant<int, 6>{}); break;
-        default: curve(std::integral_constant<int, 7>{}); break;
-    }
+    with_constant<curve_switch_settings>(Mode == kaltrop::scale_release ? switches : switches & curve_body_neutral,
+                                         curve);
     p.fast_gain_factors(frames, n);
     double* out0 = io.out0 + from;
     double* out1 = io.out1 + from;

@@ -276,6 +276,7 @@ private:
     static constexpr int curve_scale_neutral = 1;  // scale_neutral_
     static constexpr int curve_lift = 2;           // kr < 1
     static constexpr int curve_body_neutral = 4;   // body_neutral_
+    static constexpr int curve_switch_settings = 8;  // every combination of the three
     int curve_switches() const;
     template <bool Exact, int Mode, int Curve, class S>
     void gain_curve(S& s, Frame& f) const;
