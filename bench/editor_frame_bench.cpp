@@ -9,6 +9,10 @@
 // is written between frames, outside the timing. Goals: at most 0.35 ms and
 // 1.0 ms per frame, and no heap allocation in a frame after the first (the
 // counter allocs_per_frame).
+//
+// BM_EditorFrameRepeated is the frame an idle editor runs (gfx_hq on, no
+// audio between frames): recorded first, and left as it is because it
+// repeats the last one (frames_reused, the share of such frames, is 1).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -68,7 +72,12 @@ void feed_hits(jsfx::ProgramHost& host) {
     }
 }
 
-void BM_EditorFrame(benchmark::State& state) {
+// Frames until the hit display's time span has settled on its target.
+constexpr int settling_frames = 400;
+
+// Measures frames of the editor with eight hits, at scale range(0), gfx_hq
+// range(1), cold caches when range(2) is 1.
+void measure_frames(benchmark::State& state, jsfx::FrameReuse reuse) {
     const auto scale = static_cast<double>(state.range(0));
     jsfx::bench::TempPresets presets;
     std::unique_ptr<jsfx::Program> owned = std::make_unique<jsfx::Kaltrop_Program>();
@@ -82,16 +91,22 @@ void BM_EditorFrame(benchmark::State& state) {
     program.gfx = &gfx;
     const auto width = static_cast<int32_t>(550 * scale);
     const auto height = static_cast<int32_t>(440 * scale);
+    int64_t reused = 0;
     auto frame = [&] {
         program.mouse_x = 250 * scale;  // over the hit display
         program.mouse_y = 200 * scale;
-        gfx.begin_frame(program, width, height, scale);
+        gfx.begin_frame(program, width, height, scale, reuse);
         program.on_gfx();
         gfx.end_frame();
+        reused += gfx.frame_reused() ? 1 : 0;
     };
     frame();  // fonts, strings and buffers are made here
     frame();
     if (program.nl < 8) state.SkipWithError("fewer than eight hits on the display");
+    if (reuse == jsfx::FrameReuse::when_repeated) {
+        for (int i = 0; i < settling_frames; ++i) frame();
+    }
+    reused = 0;
 
     const bool cold = state.range(2) != 0;
     std::vector<uint8_t> other_memory(cold ? eviction_bytes : 0);
@@ -110,8 +125,16 @@ void BM_EditorFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations.load() - before) / static_cast<double>(std::max<int64_t>(frames, 1));
     state.counters["hits_drawn"] = program.nl;
+    if (reuse == jsfx::FrameReuse::when_repeated) {
+        state.counters["frames_reused"] = static_cast<double>(reused) / static_cast<double>(std::max<int64_t>(frames, 1));
+    }
     program.gfx = nullptr;
 }
-BENCHMARK(BM_EditorFrame)->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_EditorFrame(benchmark::State& state) { measure_frames(state, jsfx::FrameReuse::no); }
+void BM_EditorFrameRepeated(benchmark::State& state) { measure_frames(state, jsfx::FrameReuse::when_repeated); }
 
 }  // namespace
+
+BENCHMARK(BM_EditorFrame)->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrameRepeated)->ArgsProduct({{1, 2}, {1}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -28,10 +28,13 @@ constexpr size_t hit_spacing = 12000;
 constexpr size_t loop_frames = 8 * hit_spacing;
 // How often the host's loop passes meter values on to the controller.
 constexpr int relay_interval_ms = 16;
-// After the signal changes, meters and displays come to rest (or into their
-// steady motion) within this time: Kaltrop's hit display fades the outlines
-// of earlier hits over 1.5 s after the last one.
+// After the signal changes, meters and displays come into their steady
+// motion within this time: Kaltrop's hit display fades the outlines of
+// earlier hits over 1.5 s after the last one.
 constexpr int32_t settle_ms = 2000;
+// After the loop stops, displays come to rest within this time: Kaltrop's
+// hit display shows a hit until it is 6 s old.
+constexpr int32_t rest_ms = 7000;
 
 inline double cpu_seconds(clockid_t clock) {
     timespec t{};

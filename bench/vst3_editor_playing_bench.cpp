@@ -12,7 +12,8 @@
 //   editor_cpu: all CPU time of this process except the audio thread's
 //     (adds the host loop and any thread the editor starts, such as a
 //     software OpenGL renderer's);
-// with the loop playing and, for the idle figure, with silence fed. And
+// with the loop playing and, for the idle figure, with silence fed once the
+// displays have come to rest. And
 // process()'s worst and mean wall time in microseconds, with the editor
 // closed and open. Absolute figures drift with the machine's load; the
 // ratio to ZamCompX2 from the same run drifts less.
@@ -82,6 +83,8 @@ struct PluginFigures {
 PluginFigures measure_plugin(jsfx::test::PluginModule& module, std::chrono::milliseconds duration) {
     // Each phase starts once the displays have settled (shorter phases, shorter settling).
     const std::chrono::milliseconds settle_time(std::min<int32_t>(settle_ms, static_cast<int32_t>(duration.count())));
+    const std::chrono::milliseconds rest_time(
+        std::min<int64_t>(rest_ms, int64_t{rest_ms} * duration.count() / default_phase_ms));
     PluginFigures figures;
     HostedPlugin plugin(module);
     plugin.start(sample_rate, block_frames, Vst::kSample32);
@@ -110,7 +113,7 @@ PluginFigures measure_plugin(jsfx::test::PluginModule& module, std::chrono::mill
         frame.run_for(settle_time);
         figures.playing = measure_open(frame, audio, duration);
         audio.set_playing(false);
-        frame.run_for(settle_time);
+        frame.run_for(rest_time);
         figures.idle = measure_open(frame, audio, duration);
         view->removed();
     }

@@ -142,7 +142,10 @@ void View::run_frame(int32_t width, int32_t height) {
     write_zoom();
 
     const double t0 = view_trace::start();
-    gfx.begin_frame(program, width, height, scale_);
+    // After frames that changed no pixel, the next one most likely repeats
+    // the last: it is recorded first, and drawn only when it does not.
+    const FrameReuse reuse = idle_frames_ >= frames_before_idle ? FrameReuse::when_repeated : FrameReuse::no;
+    gfx.begin_frame(program, width, height, scale_, reuse);
     program.on_gfx();
     gfx.end_frame();
     view_trace::gfx_end(t0);

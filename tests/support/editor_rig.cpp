@@ -124,10 +124,11 @@ void EditorRig::paint(const std::function<void(Kaltrop_Program&)>& paint) {
     const double scale = program_->gfx_ext_retina > 0 ? std::max(1.0, std::round(backing_scale)) : 1.0;
     const auto w = static_cast<int32_t>(std::lround(width_ * scale));
     const auto h = static_cast<int32_t>(std::lround(height_ * scale));
-    gfx_.begin_frame(*program_, w, h, scale);
+    gfx_.begin_frame(*program_, w, h, scale, frame_reuse);
     paint(*program_);
     gfx_.end_frame();
     ++frames_run;
+    if (gfx_.frame_reused()) ++frames_reused;
 }
 
 void EditorRig::move(double x, double y) {

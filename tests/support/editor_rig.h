@@ -71,6 +71,8 @@ public:
     double backing_scale = 1;  // the display's: 2 on a high-density screen
     double zoom = 1;           // the window scale the user chose
     double os_scale = 1;       // the system scale
+    // Whether frames are recorded first, as the view records its idle ones.
+    FrameReuse frame_reuse = FrameReuse::no;
     int32_t modifiers = 0;     // control_key | shift_key | alt_key | super_key
 
     // --- One frame, as the view's timer runs it --------------------------
@@ -110,6 +112,7 @@ public:
     std::vector<double> zoom_requests;
     int32_t site_requests = 0;
     int32_t frames_run = 0;  // frames run so far (paint counts too)
+    int32_t frames_reused = 0;  // of those, frames that repeated the last recorded one
     // The cursor the view shows is program().cursor.
 
     // --- Pixels ----------------------------------------------------------

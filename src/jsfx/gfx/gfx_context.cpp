@@ -44,7 +44,7 @@ GfxContext::GfxContext(CacheSetting cache_setting) : cache(cache_setting) {}
 
 GfxContext::~GfxContext() = default;
 
-void GfxContext::begin_frame(Program& program, int32_t width, int32_t height, double scale) {
+void GfxContext::begin_frame(Program& program, int32_t width, int32_t height, double scale, FrameReuse reuse) {
     flush_hq();
     hq_on = program.gfx_hq > 0.5;
     // The view passes a whole-number backing scale; anything that is not a
@@ -64,11 +64,13 @@ void GfxContext::begin_frame(Program& program, int32_t width, int32_t height, do
     program.gfx_h = framebuffer.height();
     if (resized && program.gfx_clear > -1) clear_framebuffer(program);
     framebuffer_cleared = resized;
+    frame_from_scratch_ = false;
     program.gfx_dest = -1;
     program.gfx_a = 1;
     program.gfx_a2 = 1;
     const bool font_selected = current_font_index >= 0 && current_font_index < font_count;
     program.gfx_texth = font_selected && fonts[current_font_index].height >= 1 ? fonts[current_font_index].height : 8;
+    if (reuse == FrameReuse::when_repeated && hq_on && !cache.disabled && !cache.record) start_frame_record(program);
 }
 
 void GfxContext::push_char(int32_t code) {
@@ -103,6 +105,7 @@ void GfxContext::init_gfx_variables(Program& program) {
 void GfxContext::first_framebuffer_drawing(const Program& program, bool overwrites_all) {
     if (program.gfx_clear > -1 && !overwrites_all) clear_framebuffer(program);
     framebuffer_cleared = true;
+    frame_from_scratch_ = program.gfx_clear > -1 || overwrites_all;
 }
 
 const Bitmap* GfxContext::bitmap_named(double number) const {

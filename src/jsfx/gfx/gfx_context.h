@@ -38,6 +38,13 @@ namespace jsfx {
 class FontLibrary;
 class Program;
 
+// Whether a frame is recorded before it is drawn, so that a repeat of the
+// last recorded frame leaves the framebuffer as it is: for frames likely to
+// repeat the last one (a view's idle frames). Recording runs only where the
+// cache may (gfx_hq on, the cache not turned off); a frame that repeats
+// nothing draws at its end.
+enum class FrameReuse { no, when_repeated };
+
 class GfxContext {
 public:
     using MenuCallback = std::function<int32_t(const char* text, int32_t x, int32_t y)>;
@@ -55,11 +62,16 @@ public:
 
     // Starts a frame of width by height pixels at the given scale (1, or the
     // display's whole-number backing scale when gfx_ext_retina is above 0).
-    void begin_frame(Program& program, int32_t width, int32_t height, double scale);
+    void begin_frame(Program& program, int32_t width, int32_t height, double scale,
+                     FrameReuse reuse = FrameReuse::no);
     // Composites the pending anti-aliased fill. A cache bracket the frame
-    // left open draws what it skipped and is dropped (defined with the
-    // cache's recording, in cache/frame_end.cpp).
+    // left open draws what it skipped and is dropped; a recorded frame draws
+    // unless it repeated the last one (defined with the cache's recording,
+    // in cache/frame_end.cpp).
     void end_frame();
+    // The last frame repeated the last recorded one call for call: nothing
+    // was drawn, and the framebuffer holds its picture.
+    bool frame_reused() const { return frame_reused_; }
 
     uint32_t* framebuffer_bits() { return framebuffer.bits(); }
     int32_t framebuffer_width() const { return framebuffer.width(); }
@@ -235,6 +247,13 @@ private:
     Bitmap* image_dest(double dest, bool drawing);
     // touch_bitmap's deferred clear.
     void first_framebuffer_drawing(const Program& program, bool overwrites_all);
+    void start_frame_record(Program& program);
+    void end_frame_record();
+
+    bool frame_reused_ = false;
+    // This frame's first drawing into the framebuffer cleared it or wrote
+    // every pixel: its picture comes from its calls alone.
+    bool frame_from_scratch_ = false;
 };
 
 }  // namespace jsfx

@@ -2,7 +2,8 @@
 // same session of input (and the same audio) gives the same picture and the
 // same script state, frame after frame. The editor opens no cached region
 // of its own, so this holds the cache's hooks in every drawing call to
-// changing nothing when no region is open.
+// changing nothing when no region is open, and a frame's record to drawing
+// what the frame would have drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,6 +101,10 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // Idle frames, hovers, drags, the wheel, themes, the preset menu, the
+    // About box, A/B, hits arriving, zoom and a high-density display.
+    void run_session();
+
     // Layout of the (identical) editors, read after the last frame.
     Kaltrop_Program& p() { return cached.program(); }
     double knob_x(int k) { return p().cx0 + p().slot_w * (k + 0.5); }
@@ -110,7 +115,7 @@ protected:
     int frame_ = 0;
 };
 
-TEST_F(EditorCacheOnOff, SessionDrawsTheSameFrameAfterFrame) {
+void EditorCacheOnOff::run_session() {
     ASSERT_FALSE(cached.gfx().cache.disabled);
     ASSERT_TRUE(plain.gfx().cache.disabled);
     ASSERT_TRUE(same_pictures()) << "first frame";
@@ -215,6 +220,18 @@ TEST_F(EditorCacheOnOff, SessionDrawsTheSameFrameAfterFrame) {
     idle("high-density display", 3);
     both("hover Decay knob on the high-density display", [&](EditorRig& r) { r.move(knob_x(1) / 2, p().knob_y / 2); });
     idle("idle at the end", 2);
+}
+
+TEST_F(EditorCacheOnOff, SessionDrawsTheSameFrameAfterFrame) { run_session(); }
+
+// Under gfx_hq, with every frame of the cached editor recorded first as the
+// view records its idle ones: frames that repeat the last are left as they
+// are, and every other frame still draws the same picture.
+TEST_F(EditorCacheOnOff, SessionDrawsTheSameWithEveryFrameRecorded) {
+    for (EditorRig* r : {&cached, &plain}) r->program().gfx_hq = 1;
+    cached.frame_reuse = FrameReuse::when_repeated;
+    run_session();
+    EXPECT_GT(cached.frames_reused, 10) << "of " << cached.frames_run << " frames";
 }
 
 }  // namespace

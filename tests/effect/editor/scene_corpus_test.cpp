@@ -294,5 +294,15 @@ TEST_F(EditorSceneCorpus, EverySceneDrawsAsBefore) { run_and_check(0, expected_e
 
 TEST_F(EditorSceneCorpus, EverySceneDrawsAsBeforeUnderGfxHq) { run_and_check(1, expected_hq_scenes); }
 
+// Every frame recorded first, as the view records its idle ones: a frame
+// that repeats the last leaves the framebuffer as it is, any other draws.
+TEST_F(EditorSceneCorpus, EverySceneDrawsAsBeforeWithEveryFrameRecorded) {
+    rig.frame_reuse = FrameReuse::when_repeated;
+    run_and_check(1, expected_hq_scenes);
+    if (IsSkipped()) return;
+    EXPECT_GT(rig.frames_reused, 5) << "of " << rig.frames_run << " frames";
+    EXPECT_LT(rig.frames_reused, rig.frames_run / 2) << "frames that changed were drawn";
+}
+
 }  // namespace
 }  // namespace jsfx::test

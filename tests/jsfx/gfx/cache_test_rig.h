@@ -34,10 +34,15 @@ struct CacheSide {
         program.gfx_hq = 1;
         program.gfx_clear = 0;
     }
-    void begin(int32_t w, int32_t h) { gfx.begin_frame(program, w, h, 1); }
-    void end() { gfx.end_frame(); }
+    void begin(int32_t w, int32_t h) { gfx.begin_frame(program, w, h, 1, reuse); }
+    void end() {
+        gfx.end_frame();
+        if (gfx.frame_reused()) ++frames_reused;
+    }
 
     TestProgram program;
+    FrameReuse reuse = FrameReuse::no;
+    int frames_reused = 0;
     GfxContext gfx;
 };
 

@@ -65,8 +65,12 @@ bool within_bounds(const std::vector<PixelBox>& rects) {
     return rects.size() <= max_cache_rects && area <= max_cache_pixel_bytes / (2 * sizeof(uint32_t));
 }
 
-void replay_all(GfxContext& gfx, Program& program, const CacheRecord& record) {
-    for (const DrawCall& call : record.calls) cache_replay_call(gfx, program, record, call);
+// A frame's record gives way to a script's bracket: it draws what it
+// recorded, as if it had never run, before the bracket's call does anything.
+void yield_frame_record(GfxContext& gfx, Program& program) {
+    if (gfx.cache.record && gfx.cache.record->frame_record) {
+        cache_go_live(gfx, program, "a script's cache bracket", Keepable::no);
+    }
 }
 
 // Replays the calls that drew into images or resized them: the work a hit
@@ -81,7 +85,7 @@ void replay_image_work(GfxContext& gfx, Program& program, const CacheRecord& rec
     });
     if (!any) return;
     gfx.cache.framebuffer_to_sink = true;
-    replay_all(gfx, program, record);
+    cache_replay_record(gfx, program, record);
     gfx.flush_hq();
     gfx.cache.framebuffer_to_sink = false;
 }
@@ -130,6 +134,7 @@ double gfx_cache_begin(Program& program, int argc, double* const* args) {
     GfxContext* gfx = program.gfx;
     if (!gfx) return 0;
     const int32_t id = cache_id(argc, args);
+    yield_frame_record(*gfx, program);
     gfx->flush_hq();
     DrawCache& cache = gfx->cache;
     if (cache.record) {
@@ -176,6 +181,7 @@ double gfx_cache_end(Program& program, int argc, double* const* args) {
     if (!gfx) return 0;
     const int32_t id = cache_id(argc, args);
     DrawCache& cache = gfx->cache;
+    yield_frame_record(*gfx, program);
     gfx->flush_hq();
     if (!cache.record) return 0;
     if (cache.record->cache_id != id) {
@@ -221,7 +227,7 @@ double gfx_cache_end(Program& program, int argc, double* const* args) {
             }
             return 1;
         }
-        replay_all(*gfx, program, *record);
+        cache_replay_record(*gfx, program, *record);
         gfx->flush_hq();
         restore_gfx_state(*gfx, program, saved);
     }

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "jsfx/convert.h"
 #include "jsfx/gfx/cache/call_boxes.h"
+#include "jsfx/gfx/cache/frame_record.h"
 #include "jsfx/gfx/cache/recording.h"
 #include "jsfx/gfx/raster/arcs.h"
 #include "jsfx/gfx/raster/circles.h"
@@ -221,10 +224,39 @@ double gfx_line_values(Program& program, double x1, double y1, double x2, double
     return 0;
 }
 
+namespace {
+
+// How many of the lines, from the first, the last frame made here too, as
+// gfx_line calls in the same drawing state, while a frame is compared with
+// it; they are skipped.
+size_t lines_matching_last_frame(Program& program, std::span<const LineValues> lines, double aa) {
+    GfxContext& gfx = *program.gfx;
+    const std::span<const DrawCall> ahead = frame_record_calls_ahead(gfx);
+    if (ahead.empty()) return 0;
+    const GfxState state = snapshot_gfx_state(gfx, program);
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    const size_t limit = std::min(lines.size(), ahead.size());
+    size_t n = 0;
+    for (; n < limit; ++n) {
+        const DrawCall& call = ahead[n];
+        const LineValues& line = lines[n];
+        if (call.type != &line_call || call.arg_count != 5 || !same(call.inline_args[0], line.x1) ||
+            !same(call.inline_args[1], line.y1) || !same(call.inline_args[2], line.x2) ||
+            !same(call.inline_args[3], line.y2) || !same(call.inline_args[4], aa) || !same_gfx_state(call.state, state)) {
+            break;
+        }
+    }
+    frame_record_skip(gfx, n);
+    return n;
+}
+
+}  // namespace
+
 void gfx_lines_values(Program& program, std::span<const LineValues> lines, double aa) {
     GfxContext* context = program.gfx;
     if (!context) return;
     if (GfxContext::gfx_trace() || context->cache.record) {
+        if (!GfxContext::gfx_trace()) lines = lines.subspan(lines_matching_last_frame(program, lines, aa));
         for (const LineValues& line : lines) {
             double values[] = {line.x1, line.y1, line.x2, line.y2, aa};
             double* refs[] = {&values[0], &values[1], &values[2], &values[3], &values[4]};

@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace jsfx {
 
@@ -62,6 +65,28 @@ bool DrawCache::make_room(int32_t id, size_t bytes) {
         oldest->forget_kept();
     }
     return held + bytes <= max_cache_pixel_bytes;
+}
+
+std::unique_ptr<CacheRecord> DrawCache::fresh_record() {
+    if (!spare_record_) return std::make_unique<CacheRecord>();
+    std::unique_ptr<CacheRecord> record = std::move(spare_record_);
+    std::vector<DrawCall> calls = std::move(record->calls);
+    std::vector<double> values = std::move(record->values);
+    std::string texts = std::move(record->texts);
+    std::vector<PixelBox> boxes = std::move(record->boxes);
+    std::vector<size_t> box_calls = std::move(record->box_calls);
+    *record = CacheRecord{};
+    calls.clear();
+    values.clear();
+    texts.clear();
+    boxes.clear();
+    box_calls.clear();
+    record->calls = std::move(calls);
+    record->values = std::move(values);
+    record->texts = std::move(texts);
+    record->boxes = std::move(boxes);
+    record->box_calls = std::move(box_calls);
+    return record;
 }
 
 bool DrawCache::trace_on() { return std::getenv("JSFX_GFX_CACHE_TRACE") != nullptr; }

@@ -29,6 +29,18 @@ inline constexpr size_t max_cache_rects = 64;
 inline constexpr size_t max_cache_pixel_bytes = size_t{64} << 20;
 inline constexpr size_t max_record_bytes = size_t{16} << 20;
 
+// The last frame recorded whole (see cache/frame_record.cpp): its calls,
+// and what the next frame must share to be compared with it.
+struct RecordedFrame {
+    std::unique_ptr<CacheRecord> record;
+    // The frame's picture came from its calls alone.
+    bool valid = false;
+    int32_t width = 0, height = 0;
+    // The framebuffer's drawing count after the frame, and the fonts' generation.
+    uint64_t framebuffer_draws = 0;
+    uint64_t font_generation = 0;
+};
+
 class DrawCache {
 public:
     explicit DrawCache(CacheSetting setting = CacheSetting::from_environment);
@@ -71,6 +83,13 @@ public:
     // recently used first. False when the bytes alone exceed the budget.
     bool make_room(int32_t id, size_t bytes);
 
+    // An empty record, made from the lists of the last one recycled so that
+    // recording a frame allocates nothing once they have grown.
+    std::unique_ptr<CacheRecord> fresh_record();
+    void recycle_record(std::unique_ptr<CacheRecord> record) {
+        if (record) spare_record_ = std::move(record);
+    }
+
     // JSFX_GFX_CACHE_TRACE is set (read at each use).
     static bool trace_on();
     // Prints one line of the cache's trace on standard error.
@@ -84,6 +103,7 @@ public:
     // Set while a restored region replays its calls for the images they
     // draw into: drawing into the framebuffer lands in the sink.
     bool framebuffer_to_sink = false;
+    RecordedFrame last_frame;
 
 private:
     std::unordered_map<const Bitmap*, uint64_t> draw_counts_;
@@ -91,6 +111,7 @@ private:
     uint64_t* last_count_ = nullptr;
     std::map<int32_t, CacheEntry> entries_;
     uint64_t use_clock_ = 0;
+    std::unique_ptr<CacheRecord> spare_record_;
 };
 
 }  // namespace jsfx

@@ -55,6 +55,15 @@ struct CacheRecord {
     bool uncacheable = false;
     // The framebuffer had had its first drawing of the frame at the begin.
     bool cleared_at_begin = false;
+    // The record of a whole frame (see cache/frame_record.cpp), not of a
+    // script's bracket. While it is not live it stores no calls: each one is
+    // compared with call `matched` of the last frame's record.
+    bool frame_record = false;
+    size_t matched = 0;
+    // gfx_clear when the record's first call into a framebuffer still
+    // waiting for its clear came: the clear a replay of that call performs.
+    bool clear_noted = false;
+    double clear_at_first_drawing = 0;
     // The rectangles of the last end apply (rects), the pixels under them
     // are those under the kept frame (pixels_same), else pixels_under holds
     // them as they were at the begin.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "jsfx/convert.h"
+#include "jsfx/gfx/cache/frame_record.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/program.h"
 
@@ -54,8 +55,6 @@ void hash_blit_source(GfxContext& gfx, CacheRecord& record, double source_number
     }
 }
 
-bool draws_into_framebuffer(double dest) { return dest > -2 && dest < 0; }
-
 // The hash step of a bitmap's size and pixels, two pixels a step.
 uint64_t content_hash(uint64_t h, const Bitmap& bitmap) {
     const int32_t w = bitmap.width(), rows = bitmap.height();
@@ -94,35 +93,6 @@ void overflow(GfxContext& gfx, Program& program) {
     record.stored_bytes = 0;
 }
 
-// What the byte limit counts for a call with these payloads.
-size_t charge_of(size_t arg_count, size_t point_count, size_t text_size) {
-    return call_charge + (arg_count + 2 * point_count) * sizeof(double) + text_size;
-}
-
-// Appends the call to the record, its longer payloads to the side storage.
-const DrawCall& store_call(CacheRecord& record, const DrawCallType& type, std::span<double* const> args,
-                           std::string_view text, std::span<const HqPoint> points, const GfxState& state) {
-    DrawCall& call = record.calls.emplace_back();
-    call.type = &type;
-    call.state = state;
-    call.arg_count = static_cast<uint32_t>(args.size());
-    if (args.size() <= inline_call_args) {
-        for (size_t i = 0; i < args.size(); ++i) call.inline_args[i] = *args[i];
-    } else {
-        call.args_at = static_cast<uint32_t>(record.values.size());
-        for (const double* v : args) record.values.push_back(*v);
-    }
-    if (!points.empty()) {
-        call.points = {static_cast<uint32_t>(record.values.size()), static_cast<uint32_t>(2 * points.size())};
-        for (const HqPoint& p : points) record.values.insert(record.values.end(), {p.x, p.y});
-    }
-    if (!text.empty()) {
-        call.text = {static_cast<uint32_t>(record.texts.size()), static_cast<uint32_t>(text.size())};
-        record.texts.append(text);
-    }
-    return call;
-}
-
 // The box of a call into the framebuffer; a text call gets a provisional
 // one, fixed once it has drawn.
 PixelBox framebuffer_box(const GfxContext& gfx, CacheRecord& record, const CallView& c) {
@@ -138,20 +108,11 @@ PixelBox framebuffer_box(const GfxContext& gfx, CacheRecord& record, const CallV
 
 }  // namespace
 
-GfxState snapshot_gfx_state(const GfxContext& gfx, const Program& p) {
-    return {p.gfx_r, p.gfx_g,    p.gfx_b, p.gfx_a, p.gfx_a2, p.gfx_mode, p.gfx_dest,
-            p.gfx_x, p.gfx_y, p.gfx_texth, gfx.current_font_index};
-}
-
-void restore_gfx_state(GfxContext& gfx, Program& p, const GfxState& s) {
-    p.gfx_r = s.r, p.gfx_g = s.g, p.gfx_b = s.b, p.gfx_a = s.a, p.gfx_a2 = s.a2;
-    p.gfx_mode = s.mode, p.gfx_dest = s.dest, p.gfx_x = s.x, p.gfx_y = s.y, p.gfx_texth = s.texth;
-    gfx.current_font_index = s.font_index;
-}
-
 bool cache_record_call(GfxContext& gfx, Program& program, const DrawCallType& type, int argc, double* const* args,
                        std::string_view text, std::span<const HqPoint> points) {
     if (!gfx.cache.record) return false;
+    const std::span<double* const> arg_list(args, static_cast<size_t>(std::max(argc, 0)));
+    if (gfx.cache.record->frame_record) return frame_record_call(gfx, program, type, arg_list, text, points);
     const double first = argc >= 1 ? *args[0] : 0;
     if (type.role == CallRole::copies_bitmap && argc >= 1 && draws_into_framebuffer(first)) {
         cache_go_live(gfx, program, "blit from the framebuffer", Keepable::no);
@@ -169,7 +130,6 @@ bool cache_record_call(GfxContext& gfx, Program& program, const DrawCallType& ty
     ++record.call_count;
     if (record.overflowed) return false;
 
-    const std::span<double* const> arg_list(args, static_cast<size_t>(std::max(argc, 0)));
     const size_t charge = charge_of(arg_list.size(), points.size(), text.size());
     if (record.stored_bytes + charge > max_record_bytes) {
         overflow(gfx, program);
@@ -203,6 +163,10 @@ bool cache_record_call(GfxContext& gfx, Program& program, const DrawCallType& ty
 
 void cache_go_live(GfxContext& gfx, Program& program, const char* reason, Keepable keepable) {
     if (!gfx.cache.record) return;
+    if (gfx.cache.record->frame_record) {
+        frame_record_end_early(gfx, program, reason);
+        return;
+    }
     CacheRecord& record = *gfx.cache.record;
     const bool uncacheable = keepable == Keepable::no;
     if (DrawCache::trace_on() && (uncacheable || !record.live)) {
@@ -214,7 +178,7 @@ void cache_go_live(GfxContext& gfx, Program& program, const char* reason, Keepab
     std::unique_ptr<CacheRecord> detached = std::move(gfx.cache.record);
     gfx.flush_hq();
     const GfxState saved = snapshot_gfx_state(gfx, program);
-    for (const DrawCall& call : detached->calls) cache_replay_call(gfx, program, *detached, call);
+    cache_replay_record(gfx, program, *detached);
     restore_gfx_state(gfx, program, saved);
     detached->live = true;
     gfx.cache.record = std::move(detached);
@@ -233,6 +197,10 @@ void cache_fix_text_box(GfxContext& gfx, const Program& program) {
 bool cache_read_pixel(GfxContext& gfx, Program& program, double& r, double& g, double& b) {
     CacheRecord* record = gfx.cache.record.get();
     if (!record) return false;
+    if (record->frame_record) {
+        frame_record_end_early(gfx, program, "a pixel read");
+        return false;
+    }
     ++record->call_count;
     if (record->overflowed) return false;
 
@@ -275,9 +243,8 @@ void cache_note_pixel_read(GfxContext& gfx, double r, double g, double b) {
     record->stored_bytes += sizeof(PixelRead);
 }
 
-void cache_replay_call(GfxContext& gfx, Program& program, const CacheRecord& record, const DrawCall& call) {
-    restore_gfx_state(gfx, program, call.state);
-    call.type->replay(gfx, program, record.view(call));
+void cache_replay_record(GfxContext& gfx, Program& program, const CacheRecord& record) {
+    for (const DrawCall& call : record.calls) cache_replay_call(gfx, program, record, call);
 }
 
 }  // namespace jsfx

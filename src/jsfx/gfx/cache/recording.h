@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "jsfx/gfx/cache/record.h"
+#include "jsfx/gfx/cache/record_calls.h"
 #include "jsfx/gfx/hq/accumulator.h"
 
 namespace jsfx {
@@ -40,12 +41,8 @@ void cache_fix_text_box(GfxContext& gfx, const Program& program);
 bool cache_read_pixel(GfxContext& gfx, Program& program, double& r, double& g, double& b);
 void cache_note_pixel_read(GfxContext& gfx, double r, double g, double b);
 
-// Draws one call of the record for real, in the drawing state it was made
-// in. Runs with no record attached.
-void cache_replay_call(GfxContext& gfx, Program& program, const CacheRecord& record, const DrawCall& call);
-
-// The drawing state of the program and context, and putting it back.
-GfxState snapshot_gfx_state(const GfxContext& gfx, const Program& program);
-void restore_gfx_state(GfxContext& gfx, Program& program, const GfxState& state);
+// Draws all the record's calls for real, each in the drawing state it was
+// made in. Runs with no record attached.
+void cache_replay_record(GfxContext& gfx, Program& program, const CacheRecord& record);
 
 }  // namespace jsfx

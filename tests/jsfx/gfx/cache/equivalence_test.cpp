@@ -76,6 +76,11 @@ public:
 
     uint32_t background_seed = 1;
     std::array<uint32_t, regions> region_seeds{1, 2, 3, 4};
+    // Regions open brackets of their own.
+    bool brackets = true;
+    // The calls a frame's record cannot follow (pixel reads, blits, images,
+    // fonts, brackets) come only one time in twenty.
+    bool rarely_beyond_records = false;
 
     // Runs the script; what it reads and what the built-ins return go to `log`.
     void run(Program& p, std::vector<double>& log) const {
@@ -89,6 +94,9 @@ public:
     }
 
 private:
+    static constexpr int pen_move = 26;
+    static bool beyond_records(int op) { return (op >= 11 && op <= 13) || (op >= 19 && op <= 25); }
+
     static double unit(std::mt19937& rng) { return static_cast<double>(rng() % 1001) / 1000.0; }
     static double between(std::mt19937& rng, double lo, double hi) { return lo + unit(rng) * (hi - lo); }
 
@@ -102,10 +110,11 @@ private:
         const auto py = [&] { return rng() % 40 == 0 ? between(rng, -10, height + 10) : between(rng, y0 + 6, y0 + h - 18); };
         const double id = r + 1;
         log.push_back(0);  // a marker per region, so logs line up
-        call(p, gfx_cache_begin, {id});
+        if (brackets) call(p, gfx_cache_begin, {id});
         const int calls = 3 + static_cast<int>(rng() % 12);
         for (int i = 0; i < calls; ++i) {
-            const int op = static_cast<int>(rng() % 27);
+            int op = static_cast<int>(rng() % 27);
+            if (rarely_beyond_records && beyond_records(op) && rng() % 20 != 0) op = pen_move;
             switch (op) {
             case 0: call(p, gfx_set, {unit(rng), unit(rng), unit(rng), between(rng, 0.3, 1), double(rng() % 3 == 0 ? 1 : 0)}); break;
             case 1: call(p, gfx_rect, {px(), py(), between(rng, 1, 12), between(rng, 1, 10), double(rng() % 2)}); break;
@@ -197,7 +206,7 @@ private:
         }
         // Sometimes the end is forgotten: the next regions' brackets nest
         // in this one, and the frame ends inside it.
-        if (rng() % 60 == 0) return;
+        if (!brackets || rng() % 60 == 0) return;
         // Rectangles: the region, sometimes split in two or a little short.
         const double shrink = rng() % 5 == 0 ? 4 : 0;
 
@@ -209,6 +218,30 @@ private:
     }
 };
 
+// One in how many frames a region, the background or the window size changes.
+struct ChangeOdds {
+    uint32_t region, background, size;
+};
+
+// Frames of the script on both sides of the rig, each held against the
+// other. Most frames repeat the last; now and then a region, the background
+// or the window size changes.
+void run_frames(CacheRig& rig, RandomScript& script, std::mt19937& evolve, int frames, ChangeOdds odds) {
+    std::array<std::vector<double>, 2> logs;
+    int32_t w = RandomScript::width;
+    for (int frame = 0; frame < frames; ++frame) {
+        for (uint32_t& s : script.region_seeds) {
+            if (evolve() % odds.region == 0) s = evolve();
+        }
+        if (evolve() % odds.background == 0) script.background_seed = evolve();
+        if (evolve() % odds.size == 0) w = w == RandomScript::width ? RandomScript::width + 8 : RandomScript::width;
+        logs[0].clear(), logs[1].clear();
+        rig.frame([&](Program& p) { script.run(p, logs[p.gfx->cache.disabled ? 1 : 0]); }, w, RandomScript::height);
+        ASSERT_TRUE(rig.sides_agree()) << "frame " << frame;
+        ASSERT_EQ(logs[0], logs[1]) << "frame " << frame;
+    }
+}
+
 TEST(CacheEquivalenceTest, RandomScriptsFrameAfterFrame) {
     uint64_t hits = 0;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
@@ -218,27 +251,39 @@ TEST(CacheEquivalenceTest, RandomScriptsFrameAfterFrame) {
         script.background_seed = evolve();
         for (uint32_t& s : script.region_seeds) s = evolve();
         CacheRig rig;
-        std::array<std::vector<double>, 2> logs;
-        int32_t w = RandomScript::width;
-        for (int frame = 0; frame < 200; ++frame) {
-            // Most frames repeat the last; now and then a region, the
-            // background or the window size changes.
-            for (uint32_t& s : script.region_seeds) {
-                if (evolve() % 30 == 0) s = evolve();
-            }
-            if (evolve() % 40 == 0) script.background_seed = evolve();
-            if (evolve() % 40 == 0) w = w == RandomScript::width ? RandomScript::width + 8 : RandomScript::width;
-            logs[0].clear(), logs[1].clear();
-            rig.frame([&](Program& p) { script.run(p, logs[p.gfx->cache.disabled ? 1 : 0]); }, w,
-                      RandomScript::height);
-            ASSERT_TRUE(rig.sides_agree()) << "frame " << frame;
-            ASSERT_EQ(logs[0], logs[1]) << "frame " << frame;
-        }
+        run_frames(rig, script, evolve, 200, {30, 40, 40});
+        if (HasFatalFailure()) return;
         for (int id = 1; id <= RandomScript::regions; ++id) {
             if (const CacheEntry* e = rig.cached.gfx.cache.find_entry(id)) hits += e->hits;
         }
     }
     EXPECT_GT(hits, 200u) << "the cache restored regions often, so both ways were compared";
+}
+
+// Every frame of the cached side recorded first, as a view records its idle
+// frames: with the regions' own brackets (which a frame's record gives way
+// to) and without, where most frames repeat the last one whole. With
+// gfx_clear at -1 a frame whose background is left out draws over the last
+// picture, which no repeat may stand for.
+TEST(CacheEquivalenceTest, RandomScriptsWithEveryFrameRecorded) {
+    int reused = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 evolve(seed + 100);
+        RandomScript script;
+        script.brackets = seed % 3 == 0;
+        script.rarely_beyond_records = true;
+        script.background_seed = evolve();
+        for (uint32_t& s : script.region_seeds) s = evolve();
+        CacheRig rig;
+        rig.cached.reuse = FrameReuse::when_repeated;
+        const double clear = seed % 2 == 0 ? -1 : 0;
+        rig.cached.program.gfx_clear = rig.plain.program.gfx_clear = clear;
+        run_frames(rig, script, evolve, 150, {40, 30, 50});
+        if (HasFatalFailure()) return;
+        reused += rig.cached.frames_reused;
+    }
+    EXPECT_GT(reused, 300) << "frames repeated often, so both ways were compared";
 }
 
 }  // namespace
