@@ -70,7 +70,7 @@ void GfxContext::begin_frame(Program& program, int32_t width, int32_t height, do
     program.gfx_a2 = 1;
     const bool font_selected = current_font_index >= 0 && current_font_index < font_count;
     program.gfx_texth = font_selected && fonts[current_font_index].height >= 1 ? fonts[current_font_index].height : 8;
-    if (reuse == FrameReuse::when_repeated && hq_on && !cache.disabled && !cache.record) start_frame_record(program);
+    if (reuse == FrameReuse::when_repeated && cache_may_run() && !cache.record) start_frame_record(program);
 }
 
 void GfxContext::push_char(int32_t code) {

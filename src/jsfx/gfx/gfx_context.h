@@ -69,6 +69,9 @@ public:
     // unless it repeated the last one (defined with the cache's recording,
     // in cache/frame_end.cpp).
     void end_frame();
+    // The draw-call cache may run this frame (its brackets, a frame's
+    // record): gfx_hq was on when the frame began and the cache is not off.
+    bool cache_may_run() const { return hq_on && !cache.disabled; }
     // The last frame repeated the last recorded one call for call: nothing
     // was drawn, and the framebuffer holds its picture.
     bool frame_reused() const { return frame_reused_; }

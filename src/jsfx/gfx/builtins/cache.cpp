@@ -148,7 +148,7 @@ double gfx_cache_begin(Program& program, int argc, double* const* args) {
         return 0;
     }
     CacheEntry& entry = cache.entry(id);
-    if (cache.disabled || !gfx->hq_on) return 0;
+    if (!gfx->cache_may_run()) return 0;
     if (entry.suspend > 0) {
         --entry.suspend;
         return 0;

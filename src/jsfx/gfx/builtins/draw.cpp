@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -234,15 +233,15 @@ size_t lines_matching_last_frame(Program& program, std::span<const LineValues> l
     const std::span<const DrawCall> ahead = frame_record_calls_ahead(gfx);
     if (ahead.empty()) return 0;
     const GfxState state = snapshot_gfx_state(gfx, program);
-    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
     const size_t limit = std::min(lines.size(), ahead.size());
     size_t n = 0;
     for (; n < limit; ++n) {
         const DrawCall& call = ahead[n];
         const LineValues& line = lines[n];
-        if (call.type != &line_call || call.arg_count != 5 || !same(call.inline_args[0], line.x1) ||
-            !same(call.inline_args[1], line.y1) || !same(call.inline_args[2], line.x2) ||
-            !same(call.inline_args[3], line.y2) || !same(call.inline_args[4], aa) || !same_gfx_state(call.state, state)) {
+        if (call.type != &line_call || call.arg_count != 5 || !same_bits(call.inline_args[0], line.x1) ||
+            !same_bits(call.inline_args[1], line.y1) || !same_bits(call.inline_args[2], line.x2) ||
+            !same_bits(call.inline_args[3], line.y2) || !same_bits(call.inline_args[4], aa) ||
+            !same_gfx_state(call.state, state)) {
             break;
         }
     }

@@ -18,7 +18,6 @@
 #include "jsfx/gfx/cache/frame_record.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,8 +30,6 @@
 namespace jsfx {
 
 namespace {
-
-bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // Whether the call is the recorded one, bit for bit.
 bool same_call(const CacheRecord& last, const DrawCall& kept, const DrawCallType& type, std::span<double* const> args,
@@ -85,6 +82,16 @@ void keep_first_calls(CacheRecord& record, size_t count) {
     record.stored_bytes = bytes;
 }
 
+// Draws the first `count` calls of the last frame's record, which this
+// frame made too, and cuts the record back to them: it now holds this
+// frame's calls so far.
+void take_matched(GfxContext& gfx, Program& program, CacheRecord& last, size_t count) {
+    draw_matched(gfx, program, last, count);
+    keep_first_calls(last, count);
+    // Unless a matched call performed the frame's clear, a later call does.
+    if (!gfx.framebuffer_cleared) last.clear_noted = false;
+}
+
 // The matched calls are drawn, and the frame's record becomes the last
 // frame's first calls, stored, to which the frame's own are added.
 void diverge(GfxContext& gfx, Program& program) {
@@ -92,10 +99,7 @@ void diverge(GfxContext& gfx, Program& program) {
     std::unique_ptr<CacheRecord> running = std::move(cache.record);
     std::unique_ptr<CacheRecord> record = std::move(cache.last_frame.record);
     cache.last_frame.valid = false;
-    draw_matched(gfx, program, *record, running->matched);
-    keep_first_calls(*record, running->matched);
-    // Unless a matched call performed the frame's clear, the next call does.
-    if (!gfx.framebuffer_cleared) record->clear_noted = false;
+    take_matched(gfx, program, *record, running->matched);
     record->program = &program;
     record->live = true;
     cache.recycle_record(std::move(running));
@@ -203,9 +207,7 @@ void GfxContext::end_frame_record() {
     }
     if (!record->live) {
         // The frame made the last one's first calls and no more.
-        draw_matched(*this, *record->program, *last.record, record->matched);
-        keep_first_calls(*last.record, record->matched);
-        if (!framebuffer_cleared) last.record->clear_noted = false;
+        take_matched(*this, *record->program, *last.record, record->matched);
         cache.recycle_record(std::move(record));
     } else {
         cache.recycle_record(std::move(last.record));

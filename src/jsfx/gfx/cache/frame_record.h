@@ -2,7 +2,9 @@
 // The record of a whole frame, the side of the cache's recording that
 // cache_record_call and cache_go_live hand a frame's record to (see
 // frame_record.cpp).
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -26,7 +28,8 @@ bool frame_record_call(GfxContext& gfx, Program& program, const DrawCallType& ty
 std::span<const DrawCall> frame_record_calls_ahead(const GfxContext& gfx);
 void frame_record_skip(GfxContext& gfx, size_t count);
 
-// Two drawing states, bit for bit.
+// Two values, and two drawing states, bit for bit.
+inline bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 bool same_gfx_state(const GfxState& a, const GfxState& b);
 
 // Ends the frame's record before the frame does, for something it cannot
