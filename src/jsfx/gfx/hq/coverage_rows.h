@@ -26,11 +26,13 @@ constexpr int32_t full_weight = 256;
 // rounded weight 1..256) is blended: copy and add by their formulas at
 // weight v (full coverage in copy writes the colour word), the other modes
 // as one pixel blended with the coverage as its opacity.
+inline ColorBlend copy_blend(uint32_t colour, int32_t v) {
+    if (v >= full_weight) return {ColorBlend::Kind::clobber, colour, full_weight, blend_mode::copy};
+    return {ColorBlend::Kind::general, colour, v, blend_mode::copy};
+}
 inline ColorBlend coverage_blend(uint32_t colour, int32_t mode, float cov, int32_t v) {
     switch (mode) {
-    case blend_mode::copy:
-        if (v >= full_weight) return {ColorBlend::Kind::clobber, colour, full_weight, blend_mode::copy};
-        return {ColorBlend::Kind::general, colour, v, blend_mode::copy};
+    case blend_mode::copy: return copy_blend(colour, v);
     case blend_mode::add: return {ColorBlend::Kind::general, colour, v, blend_mode::add};
     default: return fill_blend(colour, alpha_weight(cov), mode);
     }
@@ -107,12 +109,7 @@ struct CopyRow {
     }
     void blend_up_to(int32_t end) {
         pixels[x] = blend_copy_pixel(pixels[x], colour, v);
-        if (std::min(end - x - 1, v) > 0) {  // one branch, rarely taken
-            const ColorBlend rest = v >= full_weight
-                                        ? ColorBlend{ColorBlend::Kind::clobber, colour, full_weight, blend_mode::copy}
-                                        : ColorBlend{ColorBlend::Kind::general, colour, v, blend_mode::copy};
-            rest.apply_run(pixels + x + 1, end - x - 1);
-        }
+        if (std::min(end - x - 1, v) > 0) copy_blend(colour, v).apply_run(pixels + x + 1, end - x - 1);
     }
 
 #if defined(__SSE2__)
@@ -193,30 +190,43 @@ struct CopyRow {
 #endif
 };
 
+// A running sum's coverage in every mode but copy: its magnitude up to full,
+// scaled by the opacity, and the rounded weight (0 for none or a NaN sum).
+struct CoverageWeight {
+    float cov = 0;
+    int32_t v = 0;
+
+    static CoverageWeight of(float acc, float alpha) {
+        CoverageWeight w{std::fabs(acc), 0};
+        if (w.cov > 0) {
+            w.cov = std::min(w.cov, 1.0f) * alpha;
+            w.v = static_cast<int32_t>(w.cov * static_cast<float>(full_weight) + 0.5f);
+        }
+        return w;
+    }
+};
+
 // Every other mode: each pending run through its mode's blend at once.
 struct BlendRow {
+    BlendRow(uint32_t* row_pixels, uint32_t colour_word, int32_t blend_mode, float opacity)
+        : pixels(row_pixels), colour(colour_word), mode(blend_mode), alpha(opacity) {}
+
     static constexpr bool takes_dense_words = false;
     uint32_t* pixels;
     uint32_t colour;
     int32_t mode;
     float alpha;
     int32_t x = 0;
-    float cov = 0;
-    int32_t v = 0;
+    CoverageWeight weight;
 
     void cell(int32_t at, float acc) {
         blend_up_to(at);
         x = at;
-        cov = std::fabs(acc);
-        v = 0;
-        if (cov > 0) {
-            cov = std::min(cov, 1.0f) * alpha;
-            v = static_cast<int32_t>(cov * static_cast<float>(full_weight) + 0.5f);
-        }
+        weight = CoverageWeight::of(acc, alpha);
     }
     void finish(int32_t end) { blend_up_to(end); }
     void blend_up_to(int32_t end) {
-        if (v > 0) coverage_blend(colour, mode, cov, v).apply_run(pixels + x, end - x);
+        if (weight.v > 0) coverage_blend(colour, mode, weight.cov, weight.v).apply_run(pixels + x, end - x);
     }
 };
 

@@ -29,16 +29,16 @@ std::span<const T> part(const std::vector<T>& all, size_t first, size_t count) {
 
 }  // namespace
 
-size_t HqKeptBatches::bytes_of(size_t items, size_t rows, size_t sums) {
-    return items * sizeof(double) + rows * sizeof(HqKeptCoverage::Row) + sums * sizeof(HqKeptCoverage::Sum);
+size_t HqKeptBatches::bytes_of(size_t items, size_t cells, size_t runs) {
+    return items * sizeof(double) + cells * sizeof(HqKeptCoverage::Cell) + runs * sizeof(HqKeptCoverage::Run);
 }
 
-size_t HqKeptBatches::Store::bytes() const { return bytes_of(items.size(), rows.size(), sums.size()); }
+size_t HqKeptBatches::Store::bytes() const { return bytes_of(items.size(), cells.size(), runs.size()); }
 
 void HqKeptBatches::Store::clear() {
     items.clear();
-    rows.clear();
-    sums.clear();
+    cells.clear();
+    runs.clear();
 }
 
 // Two chains over alternate numbers, so that each waits on half the multiplications.
@@ -80,14 +80,14 @@ HqCoverageView HqKeptBatches::found(size_t index) {
     Batch& batch = batches_[index];
     if (batch.used == 0) batch.used = ++uses_;
     next_ = index + 1;
-    return {batch.width, batch.height, batch.replayable, part(store_.rows, batch.first_row, batch.row_count),
-            part(store_.sums, batch.first_sum, batch.sum_count)};
+    return {batch.width, batch.height, batch.replayable, part(store_.cells, batch.first_cell, batch.cell_count),
+            part(store_.runs, batch.first_run, batch.run_count)};
 }
 
 void HqKeptBatches::keep(const HqRecipe& recipe, const HqKeptCoverage& coverage) {
-    const size_t rows = coverage.replayable ? coverage.rows.size() : 0;
-    const size_t sums = coverage.replayable ? coverage.sums.size() : 0;
-    const size_t bytes = bytes_of(recipe.items().size(), rows, sums);
+    const size_t cells = coverage.replayable ? coverage.cells.size() : 0;
+    const size_t runs = coverage.replayable ? coverage.runs.size() : 0;
+    const size_t bytes = bytes_of(recipe.items().size(), cells, runs);
     if (batches_.size() >= max_batches || live_bytes_ + bytes > max_kept_bytes) return;
     live_bytes_ += bytes;
     Batch& batch = batches_.emplace_back();
@@ -99,12 +99,13 @@ void HqKeptBatches::keep(const HqRecipe& recipe, const HqKeptCoverage& coverage)
     batch.first_item = store_.items.size();
     batch.item_count = recipe.items().size();
     store_.items.insert(store_.items.end(), recipe.items().begin(), recipe.items().end());
-    batch.first_row = store_.rows.size();
-    batch.row_count = rows;
-    store_.rows.insert(store_.rows.end(), coverage.rows.begin(), coverage.rows.begin() + static_cast<ptrdiff_t>(rows));
-    batch.first_sum = store_.sums.size();
-    batch.sum_count = sums;
-    store_.sums.insert(store_.sums.end(), coverage.sums.begin(), coverage.sums.begin() + static_cast<ptrdiff_t>(sums));
+    batch.first_cell = store_.cells.size();
+    batch.cell_count = cells;
+    store_.cells.insert(store_.cells.end(), coverage.cells.begin(),
+                        coverage.cells.begin() + static_cast<ptrdiff_t>(cells));
+    batch.first_run = store_.runs.size();
+    batch.run_count = runs;
+    store_.runs.insert(store_.runs.end(), coverage.runs.begin(), coverage.runs.begin() + static_cast<ptrdiff_t>(runs));
     next_ = batches_.size();
     if (table_.size() < 2 * batches_.size()) {
         rebuild_table();
@@ -118,7 +119,7 @@ void HqKeptBatches::end_frame() {
     std::erase_if(batches_, [](const Batch& b) { return b.used == 0; });
     live_bytes_ = 0;
     for (const Batch& b : batches_) {
-        live_bytes_ += bytes_of(b.item_count, b.row_count, b.sum_count);
+        live_bytes_ += bytes_of(b.item_count, b.cell_count, b.run_count);
     }
     const size_t dropped_bytes = store_.bytes() - live_bytes_;
     if (dropped_bytes > live_bytes_ && dropped_bytes > min_compacted_bytes) {
@@ -142,8 +143,8 @@ void HqKeptBatches::compact() {
             first = at;
         };
         move(spare_.items, store_.items, b.first_item, b.item_count);
-        move(spare_.rows, store_.rows, b.first_row, b.row_count);
-        move(spare_.sums, store_.sums, b.first_sum, b.sum_count);
+        move(spare_.cells, store_.cells, b.first_cell, b.cell_count);
+        move(spare_.runs, store_.runs, b.first_run, b.run_count);
     }
     std::swap(store_, spare_);
     rebuild_table();

@@ -44,17 +44,17 @@ private:
         // this frame, else the order of its first use.
         uint32_t used = 0;
         size_t first_item = 0, item_count = 0;
-        size_t first_row = 0, row_count = 0;
-        size_t first_sum = 0, sum_count = 0;
+        size_t first_cell = 0, cell_count = 0;
+        size_t first_run = 0, run_count = 0;
     };
     struct Store {
         std::vector<double> items;
-        std::vector<HqKeptCoverage::Row> rows;
-        std::vector<HqKeptCoverage::Sum> sums;
+        std::vector<HqKeptCoverage::Cell> cells;
+        std::vector<HqKeptCoverage::Run> runs;
         size_t bytes() const;
         void clear();
     };
-    static size_t bytes_of(size_t items, size_t rows, size_t sums);
+    static size_t bytes_of(size_t items, size_t cells, size_t runs);
     static uint64_t hash_of(const HqRecipe& recipe);
     // Marks batch `index` used and gives its coverage.
     HqCoverageView found(size_t index);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "jsfx/gfx/image/bitmap.h"
 #include "jsfx/gfx/hq/accumulator.h"
@@ -13,8 +14,16 @@ namespace jsfx {
 
 using hq_bits::bits_per_word;
 
+namespace {
+
+// Whether a running sum blends anything, at any opacity and in any mode.
+bool sum_draws(float sum) { return std::fabs(sum) > 0; }
+
+}  // namespace
+
 // The same walk as the flush's, reading only: the touched cells of each
-// dirty row left of its end, summed in ascending x.
+// dirty row left of its end, summed in ascending x. A cell's sum also
+// covers the pixels up to the next touched cell, or to the row's end.
 void HqAccumulator::hq_keep(HqKeptCoverage& kept) const {
     kept.clear();
     kept.width = width;
@@ -26,14 +35,14 @@ void HqAccumulator::hq_keep(HqKeptCoverage& kept) const {
             const int32_t start = span_start[static_cast<size_t>(r)], last = span_end[static_cast<size_t>(r)];
             if (last < 0) continue;
             const int32_t end = std::min(last + 1, width);
-            HqKeptCoverage::Row& row = kept.rows.emplace_back();
-            row.row = r;
-            row.first = std::min(start, end - 1);
-            row.end = end;
-            row.first_sum = static_cast<uint32_t>(kept.sums.size());
             const float* at = cells.data() + static_cast<size_t>(r) * static_cast<size_t>(stride);
             const uint64_t* bits = touched.data() + static_cast<size_t>(r) * static_cast<size_t>(words_per_row);
             float sum = 0;
+            int32_t previous = -1;
+            auto run_after_previous = [&](int32_t until) {
+                if (previous >= 0 && until > previous + 1 && sum_draws(sum))
+                    kept.runs.push_back({r, previous + 1, until - previous - 1, sum});
+            };
             for (int32_t w = start / bits_per_word; w <= last / bits_per_word; ++w) {
                 uint64_t m = bits[w];
                 const int32_t base = w * bits_per_word;
@@ -45,22 +54,54 @@ void HqAccumulator::hq_keep(HqKeptCoverage& kept) const {
                 }
                 for (; m != 0; m &= m - 1) {
                     const int32_t x = base + std::countr_zero(m);
+                    run_after_previous(x);
                     sum += at[x];
-                    kept.sums.push_back({x, sum});
+                    if (sum_draws(sum)) kept.cells.push_back({r, x, sum});
+                    previous = x;
                 }
             }
-            row.sum_count = static_cast<uint32_t>(kept.sums.size()) - row.first_sum;
+            run_after_previous(end);
         }
     }
 }
 
 namespace {
 
-template <class Row>
-void replay_row(const HqCoverageView& kept, const HqKeptCoverage::Row& kept_row, Row& row) {
-    const HqKeptCoverage::Sum* sum = kept.sums.data() + kept_row.first_sum;
-    for (const HqKeptCoverage::Sum* end = sum + kept_row.sum_count; sum != end; ++sum) row.cell(sum->x, sum->sum);
-    row.finish(kept_row.end);
+// Copy mode: the cells' weights four at a time, then each cell's pixel and
+// each run through the copy blend at its weight.
+void composite_copy(const HqCoverageView& kept, uint32_t* first_row, ptrdiff_t row_span, uint32_t colour,
+                    float alpha) {
+    const std::span<const HqKeptCoverage::Cell> cells = kept.cells;
+    auto blend_cell = [&](const HqKeptCoverage::Cell& c, int32_t v) {
+        uint32_t& pixel = first_row[c.row * row_span + c.x];
+        pixel = blend_copy_pixel(pixel, colour, v);
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 opacity = _mm_set1_ps(alpha);
+    for (; i + 4 <= cells.size(); i += 4) {
+        alignas(16) int32_t v[4];
+        const __m128 sums = _mm_setr_ps(cells[i].sum, cells[i + 1].sum, cells[i + 2].sum, cells[i + 3].sum);
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), hq_rows::copy_weights(sums, opacity));
+        for (size_t k = 0; k < 4; ++k) blend_cell(cells[i + k], v[k]);
+    }
+#endif
+    for (; i < cells.size(); ++i) blend_cell(cells[i], hq_rows::copy_weight(cells[i].sum, alpha));
+    for (const HqKeptCoverage::Run& run : kept.runs) {
+        const int32_t v = hq_rows::copy_weight(run.sum, alpha);
+        if (v > 0) hq_rows::copy_blend(colour, v).apply_run(first_row + run.row * row_span + run.x, run.length);
+    }
+}
+
+// Every other mode: each cell and run through the mode's blend at its coverage.
+void composite_blend(const HqCoverageView& kept, uint32_t* first_row, ptrdiff_t row_span, uint32_t colour,
+                     int32_t mode, float alpha) {
+    auto blend = [&](int32_t row, int32_t x, int32_t length, float sum) {
+        const hq_rows::CoverageWeight w = hq_rows::CoverageWeight::of(sum, alpha);
+        if (w.v > 0) hq_rows::coverage_blend(colour, mode, w.cov, w.v).apply_run(first_row + row * row_span + x, length);
+    };
+    for (const HqKeptCoverage::Cell& c : kept.cells) blend(c.row, c.x, 1, c.sum);
+    for (const HqKeptCoverage::Run& run : kept.runs) blend(run.row, run.x, run.length, run.sum);
 }
 
 }  // namespace
@@ -69,17 +110,10 @@ void hq_composite_kept(const HqCoverageView& kept, Bitmap* bitmap, uint32_t colo
     if (!(bitmap && bitmap->width() == kept.width && bitmap->height() == kept.height && bitmap->bits() && alpha > 0))
         return;
     alpha = std::min(alpha, 1.0f);
-    uint32_t* const first_row = bitmap->bits();
-    const ptrdiff_t row_span = bitmap->row_span();
-    for (const HqKeptCoverage::Row& kept_row : kept.rows) {
-        uint32_t* pixels = first_row + kept_row.row * row_span;
-        if (mode == blend_mode::copy) {
-            hq_rows::CopyRow row{pixels, colour, alpha, kept_row.first};
-            replay_row(kept, kept_row, row);
-        } else {
-            hq_rows::BlendRow row{pixels, colour, mode, alpha};
-            replay_row(kept, kept_row, row);
-        }
+    if (mode == blend_mode::copy) {
+        composite_copy(kept, bitmap->bits(), bitmap->row_span(), colour, alpha);
+    } else {
+        composite_blend(kept, bitmap->bits(), bitmap->row_span(), colour, mode, alpha);
     }
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 // The anti-aliased renderer's pending coverage, kept as the flush would
-// composite it: per row, the running sum of its coverage at every touched
-// cell. Composited again, with any colour, blend mode and opacity, it
-// blends the same pixels as the shapes it was kept from, without their
-// edges.
+// composite it: each touched cell with its row's running sum there, and
+// the run of untouched pixels after it that takes the same sum. Composited
+// again, with any colour, blend mode and opacity, it blends the same
+// pixels as the shapes it was kept from, without their edges.
+//
+// Every pixel the flush blends lies in exactly one cell or run, so they
+// may be blended in any order: the cells are blended in one flat pass,
+// their weights worked out several at a time, and the runs after them.
+// Cells and runs whose sum draws nothing (zero or NaN) are not kept.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,15 +18,15 @@ namespace jsfx {
 class Bitmap;
 
 struct HqKeptCoverage {
-    struct Row {
+    struct Cell {
         int32_t row = 0;
-        int32_t first = 0;  // the pixel a row's composite starts at
-        int32_t end = 0;    // one past the last pixel it may blend
-        uint32_t first_sum = 0;
-        uint32_t sum_count = 0;
-    };
-    struct Sum {
         int32_t x = 0;
+        float sum = 0;
+    };
+    struct Run {
+        int32_t row = 0;
+        int32_t x = 0;
+        int32_t length = 0;
         float sum = 0;
     };
     int32_t width = 0;
@@ -29,25 +34,23 @@ struct HqKeptCoverage {
     // False when the flush would blend some run as a dense word, which a
     // replay does not; such coverage is drawn from its shapes again.
     bool replayable = true;
-    // The rows that hold coverage, in ascending order.
-    std::vector<Row> rows;
-    std::vector<Sum> sums;
+    std::vector<Cell> cells;
+    std::vector<Run> runs;
 
     void clear() {
         replayable = true;
-        rows.clear();
-        sums.clear();
+        cells.clear();
+        runs.clear();
     }
 };
 
-// Kept coverage wherever it lies: the rows' first_sum count from the
-// first of `sums`.
+// Kept coverage wherever it lies.
 struct HqCoverageView {
     int32_t width = 0;
     int32_t height = 0;
     bool replayable = true;
-    std::span<const HqKeptCoverage::Row> rows;
-    std::span<const HqKeptCoverage::Sum> sums;
+    std::span<const HqKeptCoverage::Cell> cells;
+    std::span<const HqKeptCoverage::Run> runs;
 };
 
 // Composites kept coverage as HqAccumulator::hq_flush composites its own,
