@@ -113,7 +113,9 @@ TEST(FrameRecordTest, RepeatsOnlyWhatWouldDrawTheSamePicture) {
         rig.frame(c.next);
         EXPECT_TRUE(rig.sides_agree());
         EXPECT_EQ(rig.cached.frames_reused == 2, c.repeated);
-        if (c.repeated) EXPECT_FALSE(rig.cached.gfx.framebuffer_cleared) << "the view has nothing new to look for";
+        if (c.repeated) {
+            EXPECT_FALSE(rig.cached.gfx.framebuffer_cleared) << "the view has nothing new to look for";
+        }
         // The frame after is compared with the one just drawn.
         rig.frame(c.next);
         EXPECT_TRUE(rig.sides_agree()) << "the frame after";

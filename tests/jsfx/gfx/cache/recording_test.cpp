@@ -302,8 +302,8 @@ TEST_F(CacheRecordingTest, EachKindHashesUnderItsNumber) {
         uint32_t kind;
         std::function<void(Program&)> draw;
         std::vector<double> args;
-        std::string text;
-        std::vector<double> points;
+        std::string text = {};
+        std::vector<double> points = {};
     } cases[] = {
         {0, [](Program& q) { call(q, gfx_rect, {1, 2, 3, 4}); }, {1, 2, 3, 4}},
         {1, [](Program& q) { call(q, gfx_line, {1, 2, 3, 4, 0}); }, {1, 2, 3, 4, 0}},
