@@ -22,14 +22,16 @@ using hq_bits::bits_per_word;
 // Weight of full coverage at full opacity.
 constexpr int32_t full_weight = 256;
 
-// How a pixel of coverage cov (already scaled by the opacity; v is its
-// rounded weight 1..256) is blended: copy and add by their formulas at
-// weight v (full coverage in copy writes the colour word), the other modes
-// as one pixel blended with the coverage as its opacity.
+// Copy mode at weight v (1..256): full weight writes the colour word.
 inline ColorBlend copy_blend(uint32_t colour, int32_t v) {
     if (v >= full_weight) return {ColorBlend::Kind::clobber, colour, full_weight, blend_mode::copy};
     return {ColorBlend::Kind::general, colour, v, blend_mode::copy};
 }
+
+// How a pixel of coverage cov (already scaled by the opacity; v is its
+// rounded weight 1..256) is blended: copy and add by their formulas at
+// weight v (full coverage in copy writes the colour word), the other modes
+// as one pixel blended with the coverage as its opacity.
 inline ColorBlend coverage_blend(uint32_t colour, int32_t mode, float cov, int32_t v) {
     switch (mode) {
     case blend_mode::copy: return copy_blend(colour, v);
@@ -208,8 +210,8 @@ struct CoverageWeight {
 
 // Every other mode: each pending run through its mode's blend at once.
 struct BlendRow {
-    BlendRow(uint32_t* row_pixels, uint32_t colour_word, int32_t blend_mode, float opacity)
-        : pixels(row_pixels), colour(colour_word), mode(blend_mode), alpha(opacity) {}
+    BlendRow(uint32_t* row_pixels, uint32_t colour_word, int32_t mode_bits, float opacity)
+        : pixels(row_pixels), colour(colour_word), mode(mode_bits), alpha(opacity) {}
 
     static constexpr bool takes_dense_words = false;
     uint32_t* pixels;
