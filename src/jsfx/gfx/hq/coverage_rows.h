@@ -74,6 +74,23 @@ inline __m128i copy_weights(__m128 sums, __m128 alpha) {
 inline int32_t copy_weight(float acc, float alpha) {
     return _mm_cvtsi128_si32(copy_weights(_mm_set_ss(acc), _mm_set_ss(alpha)));
 }
+
+// Four pixels blended in copy mode, each at its own keep (256 - weight, in
+// the low four 16-bit lanes of `keeps`): each channel moves from the colour
+// by |p - c| * keep >> 8 with the sign put back after, as blend_copy_pixel.
+inline __m128i blend_copy_four(__m128i pixels, uint32_t colour, __m128i keeps) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), zero);
+    auto blend_two = [&](__m128i p16, __m128i k) {
+        const __m128i above = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(p16, c16), k), 8);
+        const __m128i below = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(c16, p16), k), 8);
+        return _mm_sub_epi16(_mm_add_epi16(c16, above), below);
+    };
+    const __m128i k_pairs = _mm_unpacklo_epi16(keeps, keeps);
+    const __m128i lo = blend_two(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(k_pairs, k_pairs));
+    const __m128i hi = blend_two(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(k_pairs, k_pairs));
+    return _mm_packus_epi16(lo, hi);
+}
 #else
 inline int32_t copy_weight(float acc, float alpha) {
     const float cov = std::min(std::max(0.0f, std::fabs(acc)), 1.0f) * alpha;
@@ -165,23 +182,11 @@ struct CopyRow {
         waiting_base = -1;
     }
 
-    // Pixels at..at + 3, each channel scaled by its pixel's keep:
-    // |p - c| * keep >> 8 with the sign put back after, as blend_copy_pixel.
+    // Pixels at..at + 3, each at its keep.
     void blend_four(int32_t at, const int16_t* keep) const {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), zero);
-        auto blend_two = [&](__m128i p16, __m128i k) {
-            const __m128i above = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(p16, c16), k), 8);
-            const __m128i below = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(c16, p16), k), 8);
-            return _mm_sub_epi16(_mm_add_epi16(c16, above), below);
-        };
-        const __m128i k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep));
-        const __m128i k_pairs = _mm_unpacklo_epi16(k, k);
         auto* p4 = reinterpret_cast<__m128i*>(pixels + at);
-        const __m128i p = _mm_loadu_si128(p4);
-        const __m128i lo = blend_two(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi32(k_pairs, k_pairs));
-        const __m128i hi = blend_two(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi32(k_pairs, k_pairs));
-        _mm_storeu_si128(p4, _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(p4, blend_copy_four(_mm_loadu_si128(p4), colour,
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep))));
     }
 
     // The dense word whose pixels wait to be blended (-1: none), and their keeps.

@@ -67,26 +67,37 @@ void HqAccumulator::hq_keep(HqKeptCoverage& kept) const {
 
 namespace {
 
-// Copy mode: the cells' weights four at a time, then each cell's pixel and
-// each run through the copy blend at its weight.
+// Copy mode: the cells four at a time, each at its own weight (the cells
+// are distinct pixels, so four may be read, blended and written together),
+// then each run through the copy blend at its weight.
 void composite_copy(const HqCoverageView& kept, uint32_t* first_row, ptrdiff_t row_span, uint32_t colour,
                     float alpha) {
     const std::span<const HqKeptCoverage::Cell> cells = kept.cells;
-    auto blend_cell = [&](const HqKeptCoverage::Cell& c, int32_t v) {
-        uint32_t& pixel = first_row[c.row * row_span + c.x];
-        pixel = blend_copy_pixel(pixel, colour, v);
-    };
+    auto pixel_of = [&](const HqKeptCoverage::Cell& c) -> uint32_t& { return first_row[c.row * row_span + c.x]; };
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128 opacity = _mm_set1_ps(alpha);
+    const __m128i full = _mm_set1_epi32(hq_rows::full_weight);
     for (; i + 4 <= cells.size(); i += 4) {
-        alignas(16) int32_t v[4];
+        uint32_t& p0 = pixel_of(cells[i]);
+        uint32_t& p1 = pixel_of(cells[i + 1]);
+        uint32_t& p2 = pixel_of(cells[i + 2]);
+        uint32_t& p3 = pixel_of(cells[i + 3]);
         const __m128 sums = _mm_setr_ps(cells[i].sum, cells[i + 1].sum, cells[i + 2].sum, cells[i + 3].sum);
-        _mm_store_si128(reinterpret_cast<__m128i*>(v), hq_rows::copy_weights(sums, opacity));
-        for (size_t k = 0; k < 4; ++k) blend_cell(cells[i + k], v[k]);
+        const __m128i keeps = _mm_sub_epi32(full, hq_rows::copy_weights(sums, opacity));
+        const __m128i pixels = _mm_setr_epi32(static_cast<int32_t>(p0), static_cast<int32_t>(p1),
+                                              static_cast<int32_t>(p2), static_cast<int32_t>(p3));
+        const __m128i out = hq_rows::blend_copy_four(pixels, colour, _mm_packs_epi32(keeps, keeps));
+        p0 = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+        p1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 1)));
+        p2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 2)));
+        p3 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 3)));
     }
 #endif
-    for (; i < cells.size(); ++i) blend_cell(cells[i], hq_rows::copy_weight(cells[i].sum, alpha));
+    for (; i < cells.size(); ++i) {
+        uint32_t& pixel = pixel_of(cells[i]);
+        pixel = blend_copy_pixel(pixel, colour, hq_rows::copy_weight(cells[i].sum, alpha));
+    }
     for (const HqKeptCoverage::Run& run : kept.runs) {
         const int32_t v = hq_rows::copy_weight(run.sum, alpha);
         if (v > 0) hq_rows::copy_blend(colour, v).apply_run(first_row + run.row * row_span + run.x, run.length);
