@@ -6,8 +6,8 @@
 // pixels as the shapes it was kept from, without their edges.
 //
 // Every pixel the flush blends lies in exactly one cell or run, so they
-// may be blended in any order: the cells are blended in one flat pass,
-// their weights worked out several at a time, and the runs after them.
+// may be blended in any order: the cells in one flat pass, several pixels
+// at a time, and the runs after them.
 // Cells and runs whose sum draws nothing (zero or NaN) are not kept.
 #include <cstdint>
 #include <span>
