@@ -93,7 +93,8 @@ int32_t floored(double v) {
 // script's runs of lines, all into one target with one style: a stroke for
 // the anti-aliased renderer, or an exact line between the floored points,
 // clipped first. What does not change from line to line (the target's
-// pixels, the style) is read once.
+// pixels, the style, and for a run of lines the pixel operation of its
+// horizontal and vertical lines) is read once.
 class SegmentDrawer {
 public:
     SegmentDrawer(Program& program, Bitmap& target) : program_(program), context_(*program.gfx), target_(target) {}
@@ -101,6 +102,48 @@ public:
     // The line from `from` to `to`; the exact line is drawn from `to` back
     // to `from` when `exact_backwards` is set.
     void draw(double from_x, double from_y, double to_x, double to_y, bool aa, bool exact_backwards) {
+        draw_with(from_x, from_y, to_x, to_y, aa, exact_backwards,
+                  [this, aa](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+                      draw_clipped_line(*view_, ax, ay, bx, by, style_->colour, style_->opacity, style_->mode, aa);
+                  });
+    }
+
+    // The lines of a run in turn, each as draw() draws it, with the pixel
+    // operation of the horizontal and vertical ones picked once.
+    void draw_all(std::span<const LineValues> lines, bool aa) {
+        prepare();
+        const ColorBlend axis = line_blend(style_->colour, style_->opacity, style_->mode);
+        if (!axis.draws()) {  // its lines still composite strokes and count as drawing
+            for (const LineValues& line : lines) draw(line.x1, line.y1, line.x2, line.y2, aa, false);
+            return;
+        }
+        with_pixel_op(axis, [&](auto op) {
+            for (const LineValues& line : lines) {
+                draw_with(line.x1, line.y1, line.x2, line.y2, aa, false,
+                          [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+                              if (ay == by || ax == bx) {
+                                  blend_axis_line(*view_, ax, ay, bx, by, axis, op);
+                              } else {
+                                  draw_clipped_line(*view_, ax, ay, bx, by, style_->colour, style_->opacity,
+                                                    style_->mode, aa);
+                              }
+                          });
+            }
+        });
+    }
+
+private:
+    void prepare() {
+        if (view_) return;
+        view_ = &target_ == &context_.framebuffer ? pixel_view(context_.framebuffer) : pixel_view(target_);
+        style_ = &GfxContext::cached_style(program_, context_.line_style);
+    }
+
+    // The steps every line takes; `exact(ax, ay, bx, by)` draws the exact
+    // line of end points inside the target.
+    template <class Exact>
+    void draw_with(double from_x, double from_y, double to_x, double to_y, bool aa, bool exact_backwards,
+                   Exact&& exact) {
         if (std::isnan(from_x) || std::isnan(from_y) || std::isnan(to_x) || std::isnan(to_y)) return;
         const int32_t x1 = floored(from_x), y1 = floored(from_y), x2 = floored(to_x), y2 = floored(to_y);
         if (context_.hq_on && aa && x1 != x2 && y1 != y2) {
@@ -111,10 +154,7 @@ public:
         context_.flush_hq();
         int32_t ax = x1, ay = y1, bx = x2, by = y2;
         if (exact_backwards) std::swap(ax, bx), std::swap(ay, by);
-        if (!view_) {
-            view_ = &target_ == &context_.framebuffer ? pixel_view(context_.framebuffer) : pixel_view(target_);
-            style_ = &GfxContext::cached_style(program_, context_.line_style);
-        }
+        prepare();
         const auto inside = [this](int32_t x, int32_t y) {
             return static_cast<uint32_t>(x) < static_cast<uint32_t>(view_->width) &&
                    static_cast<uint32_t>(y) < static_cast<uint32_t>(view_->height);
@@ -123,10 +163,9 @@ public:
             return;
         }
         context_.touch_bitmap(&target_, program_);
-        draw_clipped_line(*view_, ax, ay, bx, by, style_->colour, style_->opacity, style_->mode, aa);
+        exact(ax, ay, bx, by);
     }
 
-private:
     Program& program_;
     GfxContext& context_;
     Bitmap& target_;
@@ -265,8 +304,7 @@ void gfx_lines_values(Program& program, std::span<const LineValues> lines, doubl
     }
     Bitmap* target = context->dest_bitmap(program, true);
     if (!target) return;
-    SegmentDrawer drawer(program, *target);
-    for (const LineValues& line : lines) drawer.draw(line.x1, line.y1, line.x2, line.y2, aa > 0.5, false);
+    SegmentDrawer(program, *target).draw_all(lines, aa > 0.5);
 }
 
 double gfx_lineto(Program& program, int argc, double* const* args) {

@@ -82,9 +82,6 @@ inline void blend_copy_pair(uint32_t* p, uint32_t colour, int32_t w_left, int32_
 }
 #endif
 
-// Rows of fewer pixels are blended in place; longer ones go to the run blends.
-constexpr int32_t short_run = 8;
-
 // The target's pixels as the line loops address them, read once per line.
 struct Pixels {
     uint32_t* bits;
@@ -289,21 +286,9 @@ void draw_line(Bitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
 
 void draw_clipped_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                        float opacity, int mode, bool aa) {
-    if (y1 == y2) {
-        const int32_t lo = std::min(x1, x2), n = std::max(x1, x2) - lo + 1;
+    if (y1 == y2 || x1 == x2) {
         const ColorBlend blend = line_blend(colour, opacity, mode);
-        uint32_t* p = view.row(y1) + lo;
-        if (n >= short_run) return blend.apply_run(p, n);
-        with_pixel_op(blend, [&](auto op) {
-            for (int32_t i = 0; i < n; ++i) p[i] = op(p[i]);
-        });
-    } else if (x1 == x2) {
-        const int32_t lo = std::min(y1, y2);
-        uint32_t* p = view.row(lo) + x1;
-        const std::ptrdiff_t span = view.span;
-        with_pixel_op(line_blend(colour, opacity, mode), [&](auto op) {
-            for (int32_t n = std::max(y1, y2) - lo + 1; n > 0; --n, p += span) *p = op(*p);
-        });
+        with_pixel_op(blend, [&](auto op) { blend_axis_line(view, x1, y1, x2, y2, blend, op); });
     } else {
         const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
         if (std::llabs(dx) == std::llabs(dy)) {

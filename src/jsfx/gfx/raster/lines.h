@@ -1,9 +1,11 @@
 #pragma once
 // Straight lines of the pixel layer: integer clipping and one-pixel-wide
 // lines with or without anti-aliasing.
+#include <algorithm>
 #include <cstdint>
 
 #include "jsfx/gfx/image/bitmap.h"
+#include "jsfx/gfx/image/blend.h"
 
 namespace jsfx {
 
@@ -24,5 +26,27 @@ void draw_line(Bitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
 // draw_line of end points that clip_line has already brought inside the bitmap.
 void draw_clipped_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                        float opacity, int mode, bool aa);
+
+// Rows of fewer pixels are blended in place; longer ones go to the run blends.
+inline constexpr int32_t short_run = 8;
+
+// The horizontal or vertical line of draw_clipped_line (y1 == y2 or
+// x1 == x2), each pixel through `op`, the operation with_pixel_op picks for
+// `blend` = line_blend(colour, opacity, mode): a caller drawing many lines
+// in one style picks it once for all of them.
+template <class Op>
+void blend_axis_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const ColorBlend& blend,
+                     Op op) {
+    if (y1 == y2) {
+        const int32_t lo = std::min(x1, x2), n = std::max(x1, x2) - lo + 1;
+        uint32_t* p = view.row(y1) + lo;
+        if (n >= short_run) return blend.apply_run(p, n);
+        for (int32_t i = 0; i < n; ++i) p[i] = op(p[i]);
+        return;
+    }
+    const int32_t lo = std::min(y1, y2);
+    uint32_t* p = view.row(lo) + x1;
+    for (int32_t n = std::max(y1, y2) - lo + 1; n > 0; --n, p += view.span) *p = op(*p);
+}
 
 }  // namespace jsfx

@@ -245,7 +245,9 @@ TEST(GfxLineTest, ValuesEntryDrawsAsTheArgumentArray) {
 // gfx_lines_values draws a run of lines as one gfx_line call per line:
 // strokes and exact lines interleaved (each exact line composites the
 // strokes before it), lines outside the target, NaN, into the framebuffer
-// and into an image, with and without gfx_hq.
+// and into an image, with and without gfx_hq, in every style whose blend the
+// run picks once for its horizontal and vertical lines (the shortcuts, the
+// general formula in copy and other modes, and styles that draw nothing).
 TEST(GfxLineTest, RunOfLinesDrawsAsOneCallPerLine) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<LineValues> run = {
@@ -253,32 +255,40 @@ TEST(GfxLineTest, RunOfLinesDrawsAsOneCallPerLine) {
         {nan, 0, 5, 5},          {-3e9, 7, 3e9, 8},  {39, 0, 0, 29},   {3, 3, 3, 3},      {6, 2, 5, 29},
         {-10, -5, -1, 40},       {12.5, 3, 13.5, 30}, {13.5, 30, 14.5, 4},
     };
-    for (bool hq : {false, true}) {
-        for (double aa : {1.0, 0.0}) {
-            for (double dest : {-1.0, 0.0}) {
-                SCOPED_TRACE(testing::Message() << "hq " << hq << ", aa " << aa << ", dest " << dest);
-                Frame one_by_one(hq), as_run(hq);
-                for (Frame* f : {&one_by_one, &as_run}) {
-                    f->program.gfx_a = 0.45, f->program.gfx_clear = 0;
-                    if (dest >= 0) {
-                        double img = dest, w = 40, h = 30;
-                        gfx_setimgdim(f->program, &img, &w, &h);
-                        f->program.gfx_dest = dest;
+    struct LineStyle {
+        double opacity, mode;
+    };
+    const LineStyle styles[] = {{0.45, 0}, {1, 0}, {0.5, 0}, {0.25, 0}, {0.75, 0}, {0.6, 1},
+                                {0.3, 3},  {0, 0}, {-0.5, 0}, {0.5, 9}};
+    for (const LineStyle& style : styles) {
+        for (bool hq : {false, true}) {
+            for (double aa : {1.0, 0.0}) {
+                for (double dest : {-1.0, 0.0}) {
+                    SCOPED_TRACE(testing::Message() << "opacity " << style.opacity << ", mode " << style.mode
+                                                    << ", hq " << hq << ", aa " << aa << ", dest " << dest);
+                    Frame one_by_one(hq), as_run(hq);
+                    for (Frame* f : {&one_by_one, &as_run}) {
+                        f->program.gfx_a = style.opacity, f->program.gfx_mode = style.mode, f->program.gfx_clear = 0;
+                        if (dest >= 0) {
+                            double img = dest, w = 40, h = 30;
+                            gfx_setimgdim(f->program, &img, &w, &h);
+                            f->program.gfx_dest = dest;
+                        }
                     }
+                    for (const LineValues& line : run) {
+                        one_by_one.call(gfx_line, {line.x1, line.y1, line.x2, line.y2, aa});
+                    }
+                    gfx_lines_values(as_run.program, run, aa);
+                    EXPECT_EQ(as_run.gfx.hq_pending(), one_by_one.gfx.hq_pending());
+                    for (Frame* f : {&one_by_one, &as_run}) {
+                        if (dest < 0) continue;
+                        f->program.gfx_dest = -1;
+                        f->program.gfx_a = 1, f->program.gfx_mode = 0;
+                        f->call(gfx_blit, {dest, 1, 0});
+                    }
+                    EXPECT_EQ(as_run.gfx.framebuffer_cleared, one_by_one.gfx.framebuffer_cleared);
+                    EXPECT_EQ(as_run.finish(), one_by_one.finish());
                 }
-                for (const LineValues& line : run) {
-                    one_by_one.call(gfx_line, {line.x1, line.y1, line.x2, line.y2, aa});
-                }
-                gfx_lines_values(as_run.program, run, aa);
-                EXPECT_EQ(as_run.gfx.hq_pending(), one_by_one.gfx.hq_pending());
-                for (Frame* f : {&one_by_one, &as_run}) {
-                    if (dest < 0) continue;
-                    f->program.gfx_dest = -1;
-                    f->program.gfx_a = 1, f->program.gfx_mode = 0;
-                    f->call(gfx_blit, {dest, 1, 0});
-                }
-                EXPECT_EQ(as_run.gfx.framebuffer_cleared, one_by_one.gfx.framebuffer_cleared);
-                EXPECT_EQ(as_run.finish(), one_by_one.finish());
             }
         }
     }
