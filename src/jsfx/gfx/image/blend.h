@@ -105,6 +105,36 @@ inline uint32_t blend_copy_pixel(uint32_t dst, uint32_t colour, int32_t w) {
 #endif
 }
 
+// blend_copy_pixel of two neighbouring pixels, p[0] at weight w_left and
+// p[1] at w_right (each 0..256), in one pass of 16-bit lanes.
+inline void blend_copy_two(uint32_t* p, uint32_t colour, int32_t w_left, int32_t w_right) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i s = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), zero);
+    const auto keep_left = static_cast<int16_t>(256 - w_left), keep_right = static_cast<int16_t>(256 - w_right);
+    const __m128i keep = _mm_setr_epi16(keep_left, keep_left, keep_left, keep_left, keep_right, keep_right,
+                                        keep_right, keep_right);
+    const __m128i above = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(d, s), keep), 8);
+    const __m128i below = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(s, d), keep), 8);
+    const __m128i out = _mm_sub_epi16(_mm_add_epi16(s, above), below);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(out, out));
+#else
+    p[0] = blend_copy_pixel(p[0], colour, w_left);
+    p[1] = blend_copy_pixel(p[1], colour, w_right);
+#endif
+}
+
+// The copy blend at one weight of 0..256 as a pixel operation, op(dst),
+// that can also blend two neighbouring pixels at once.
+struct CopyAtWeight {
+    uint32_t colour;
+    int32_t weight;
+
+    uint32_t operator()(uint32_t dst) const { return blend_copy_pixel(dst, colour, weight); }
+    void blend_two(uint32_t* p) const { blend_copy_two(p, colour, weight, weight); }
+};
+
 // One pixel blended with a blit's source pixel under "use source alpha": the
 // source's alpha scales the weight; a fully transparent source pixel leaves
 // the destination alone in every mode.
@@ -159,7 +189,7 @@ void with_pixel_op(const ColorBlend& blend, Body&& body) {
     }
     const int32_t w = blend.weight;
     if ((blend.mode & blend_mode::mode_mask) == blend_mode::copy && w >= 0 && w <= 256) {
-        return body([c, w](uint32_t d) { return blend_copy_pixel(d, c, w); });
+        return body(CopyAtWeight{c, w});
     }
     const int mode = blend.mode;
     body([c, w, mode](uint32_t d) { return blend_pixel(d, c, w, mode); });

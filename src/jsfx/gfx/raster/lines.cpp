@@ -6,10 +6,6 @@
 #include <cstdlib>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "jsfx/convert.h"
 #include "jsfx/gfx/image/blend.h"
 #include "jsfx/gfx/image/pixel_ops.h"
@@ -65,22 +61,6 @@ auto copy_op(uint32_t colour) {
     return [colour](uint32_t d, int32_t w) { return blend_copy_pixel(d, colour, w); };
 }
 
-#if defined(__SSE2__)
-// blend_copy_pixel of two neighbouring pixels, the left at weight w_left
-// and the right at w_right, in one pass of 16-bit lanes.
-inline void blend_copy_pair(uint32_t* p, uint32_t colour, int32_t w_left, int32_t w_right) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-    const __m128i s = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), zero);
-    const auto keep_left = static_cast<int16_t>(256 - w_left), keep_right = static_cast<int16_t>(256 - w_right);
-    const __m128i keep = _mm_setr_epi16(keep_left, keep_left, keep_left, keep_left, keep_right, keep_right,
-                                        keep_right, keep_right);
-    const __m128i above = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(d, s), keep), 8);
-    const __m128i below = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(s, d), keep), 8);
-    const __m128i out = _mm_sub_epi16(_mm_add_epi16(s, above), below);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(out, out));
-}
-#endif
 
 // The target's pixels as the line loops address them, read once per line.
 struct Pixels {
@@ -110,13 +90,11 @@ struct Pixels {
     // go, lane for lane as blend_copy_pixel blends each.
     void blend_copy_across(int64_t x, int64_t y, int64_t sx, int64_t sy, int32_t near, int32_t far,
                            uint32_t colour) const {
-#if defined(__SSE2__)
         const int64_t left = sx < 0 ? x - 1 : x;
         if (sy == 0 && static_cast<uint64_t>(left) + 1 < width && static_cast<uint64_t>(y) < height) {
-            blend_copy_pair(bits + y * span + left, colour, sx < 0 ? far : near, sx < 0 ? near : far);
+            blend_copy_two(bits + y * span + left, colour, sx < 0 ? far : near, sx < 0 ? near : far);
             return;
         }
-#endif
         blend(x, y, near, copy_op(colour));
         blend(x + sx, y + sy, far, copy_op(colour));
     }

@@ -33,7 +33,8 @@ inline constexpr int32_t short_run = 8;
 // The horizontal or vertical line of draw_clipped_line (y1 == y2 or
 // x1 == x2), each pixel through `op`, the operation with_pixel_op picks for
 // `blend` = line_blend(colour, opacity, mode): a caller drawing many lines
-// in one style picks it once for all of them.
+// in one style picks it once for all of them. A line of two pixels in a row
+// goes in one step where the operation has one.
 template <class Op>
 void blend_axis_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const ColorBlend& blend,
                      Op op) {
@@ -41,6 +42,9 @@ void blend_axis_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, 
         const int32_t lo = std::min(x1, x2), n = std::max(x1, x2) - lo + 1;
         uint32_t* p = view.row(y1) + lo;
         if (n >= short_run) return blend.apply_run(p, n);
+        if constexpr (requires { op.blend_two(p); }) {
+            if (n == 2) return op.blend_two(p);
+        }
         for (int32_t i = 0; i < n; ++i) p[i] = op(p[i]);
         return;
     }
