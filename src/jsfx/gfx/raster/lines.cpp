@@ -61,7 +61,6 @@ auto copy_op(uint32_t colour) {
     return [colour](uint32_t d, int32_t w) { return blend_copy_pixel(d, colour, w); };
 }
 
-
 // The target's pixels as the line loops address them, read once per line.
 struct Pixels {
     uint32_t* bits;

@@ -2,6 +2,7 @@
 // Straight lines of the pixel layer: integer clipping and one-pixel-wide
 // lines with or without anti-aliasing.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "jsfx/gfx/image/bitmap.h"
@@ -27,8 +28,9 @@ void draw_line(Bitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
 void draw_clipped_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                        float opacity, int mode, bool aa);
 
-// Rows of fewer pixels are blended in place; longer ones go to the run blends.
-inline constexpr int32_t short_run = 8;
+// A row of a line this long or longer goes to the run blend; shorter ones
+// are blended in place.
+inline constexpr int32_t run_blend_min_pixels = 8;
 
 // The horizontal or vertical line of draw_clipped_line (y1 == y2 or
 // x1 == x2), each pixel through `op`, the operation with_pixel_op picks for
@@ -41,7 +43,7 @@ void blend_axis_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, 
     if (y1 == y2) {
         const int32_t lo = std::min(x1, x2), n = std::max(x1, x2) - lo + 1;
         uint32_t* p = view.row(y1) + lo;
-        if (n >= short_run) return blend.apply_run(p, n);
+        if (n >= run_blend_min_pixels) return blend.apply_run(p, n);
         if constexpr (requires { op.blend_two(p); }) {
             if (n == 2) return op.blend_two(p);
         }
@@ -49,8 +51,9 @@ void blend_axis_line(const PixelView& view, int32_t x1, int32_t y1, int32_t x2, 
         return;
     }
     const int32_t lo = std::min(y1, y2);
+    const std::ptrdiff_t span = view.span;
     uint32_t* p = view.row(lo) + x1;
-    for (int32_t n = std::max(y1, y2) - lo + 1; n > 0; --n, p += view.span) *p = op(*p);
+    for (int32_t n = std::max(y1, y2) - lo + 1; n > 0; --n, p += span) *p = op(*p);
 }
 
 }  // namespace jsfx
