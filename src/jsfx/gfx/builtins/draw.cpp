@@ -103,9 +103,7 @@ public:
     // to `from` when `exact_backwards` is set.
     void draw(double from_x, double from_y, double to_x, double to_y, bool aa, bool exact_backwards) {
         draw_with(from_x, from_y, to_x, to_y, aa, exact_backwards,
-                  [this, aa](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-                      draw_clipped_line(*view_, ax, ay, bx, by, style_->colour, style_->opacity, style_->mode, aa);
-                  });
+                  [this, aa](int32_t ax, int32_t ay, int32_t bx, int32_t by) { exact_line(ax, ay, bx, by, aa); });
     }
 
     // The lines of a run in turn, each as draw() draws it, with the pixel
@@ -124,8 +122,7 @@ public:
                               if (ay == by || ax == bx) {
                                   blend_axis_line(*view_, ax, ay, bx, by, axis, op);
                               } else {
-                                  draw_clipped_line(*view_, ax, ay, bx, by, style_->colour, style_->opacity,
-                                                    style_->mode, aa);
+                                  exact_line(ax, ay, bx, by, aa);
                               }
                           });
             }
@@ -133,6 +130,11 @@ public:
     }
 
 private:
+    // The exact line of end points inside the target, in the drawer's style.
+    void exact_line(int32_t ax, int32_t ay, int32_t bx, int32_t by, bool aa) const {
+        draw_clipped_line(*view_, ax, ay, bx, by, style_->colour, style_->opacity, style_->mode, aa);
+    }
+
     void prepare() {
         if (view_) return;
         view_ = &target_ == &context_.framebuffer ? pixel_view(context_.framebuffer) : pixel_view(target_);
