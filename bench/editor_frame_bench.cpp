@@ -3,12 +3,11 @@
 // (550 x 440) and on a high-density display (1100 x 880, scale 2), with
 // exact drawing (second argument 0) and with gfx_hq on as the plug-in's
 // processor sets it (1): there the sloped lines of the hit display's
-// outlines are anti-aliased strokes. The third argument 1 lets the frame
-// start from cold caches, as in a host, where the audio thread, the other
-// plug-ins and the X server run between two frames: 64 MB of other memory
-// is written between frames, outside the timing. Goals: at most 0.35 ms and
-// 1.0 ms per frame, and no heap allocation in a frame after the first (the
-// counter allocs_per_frame).
+// outlines are anti-aliased strokes. The third argument says what the caches
+// hold when a frame starts (cold_caches.h): 0 warm, 1 evicted, 2 slept, as
+// between two frames in a host. Goals: at most 0.35 ms and 1.0 ms per
+// frame, and no heap allocation in a frame after the first (the counter
+// allocs_per_frame).
 //
 // BM_EditorFrameRepeated is the frame an idle editor runs (gfx_hq on, no
 // audio between frames): recorded first, and left as it is because it
@@ -23,6 +22,7 @@
 #include <new>
 #include <vector>
 
+#include "cold_caches.h"
 #include "effect/kaltrop_program.h"
 #include "jsfx/gfx/gfx_context.h"
 #include "jsfx/program_host.h"
@@ -50,8 +50,6 @@ namespace {
 
 constexpr double rate = 48000;
 constexpr int32_t block = 512;
-// More than the processor's caches hold.
-constexpr size_t eviction_bytes = size_t{64} << 20;
 
 // Two seconds of equally loud decaying noise bursts every 150 ms: more than
 // eight recent hits within the display's range.
@@ -76,7 +74,7 @@ void feed_hits(jsfx::ProgramHost& host) {
 constexpr int settling_frames = 400;
 
 // Measures frames of the editor with eight hits, at scale range(0), gfx_hq
-// range(1), cold caches when range(2) is 1.
+// range(1), caches as range(2) says.
 void measure_frames(benchmark::State& state, jsfx::FrameReuse reuse) {
     const auto scale = static_cast<double>(state.range(0));
     jsfx::bench::TempPresets presets;
@@ -108,17 +106,11 @@ void measure_frames(benchmark::State& state, jsfx::FrameReuse reuse) {
     }
     reused = 0;
 
-    const bool cold = state.range(2) != 0;
-    std::vector<uint8_t> other_memory(cold ? eviction_bytes : 0);
+    jsfx::bench::CacheState caches(state.range(2));
     const uint64_t before = allocations.load();
     int64_t frames = 0;
     for (auto _ : state) {
-        if (cold) {
-            state.PauseTiming();
-            for (size_t i = 0; i < other_memory.size(); i += 64) other_memory[i] += 1;
-            benchmark::DoNotOptimize(other_memory.data());
-            state.ResumeTiming();
-        }
+        caches.before_frame(state);
         frame();
         ++frames;
     }
@@ -136,5 +128,5 @@ void BM_EditorFrameRepeated(benchmark::State& state) { measure_frames(state, jsf
 
 }  // namespace
 
-BENCHMARK(BM_EditorFrame)->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditorFrameRepeated)->ArgsProduct({{1, 2}, {1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrame)->ArgsProduct({{1, 2}, {0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrameRepeated)->ArgsProduct({{1, 2}, {1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
