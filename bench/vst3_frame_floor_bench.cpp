@@ -40,9 +40,11 @@ constexpr jsfx::x11::PixelFormat window_format{24, 32, 32, false, 0xff0000, 0xff
 
 void BM_FrameFloor(benchmark::State& state) {
     const auto scale = static_cast<int32_t>(state.range(0));
-    const int32_t width = jsfx::program_descriptor()->gfx_width * scale;
-    const int32_t height = jsfx::program_descriptor()->gfx_height * scale;
+    const jsfx::ProgramDescriptor& descriptor = *jsfx::program_descriptor();
+    const int32_t width = descriptor.gfx_width * scale;
+    const int32_t height = descriptor.gfx_height * scale;
     jsfx::MemBitmap framebuffer(width, height);
+    uint32_t* const pixels = framebuffer.bits();
     const int32_t span = framebuffer.row_span();
     const size_t row_bytes = static_cast<size_t>(width) * sizeof(uint32_t);
     std::vector<uint32_t> last_frame(static_cast<size_t>(width) * height);
@@ -57,10 +59,10 @@ void BM_FrameFloor(benchmark::State& state) {
         caches.before_frame(state);
         ++frame;
         jsfx::fill_rect(framebuffer, 0, 0, width, height, background, 1, jsfx::blend_mode::copy);
-        for (int32_t y = changing_first; y < changing_end; ++y) framebuffer.bits()[static_cast<size_t>(y) * span] = frame;
+        for (int32_t y = changing_first; y < changing_end; ++y) pixels[static_cast<size_t>(y) * span] = frame;
 
         for (int32_t y = 0; y < height; ++y) {
-            const uint32_t* row = framebuffer.bits() + static_cast<size_t>(y) * span;
+            const uint32_t* row = pixels + static_cast<size_t>(y) * span;
             uint32_t* kept = last_frame.data() + static_cast<size_t>(y) * width;
             if (std::memcmp(row, kept, row_bytes) != 0) {
                 std::memcpy(kept, row, row_bytes);
